@@ -1,0 +1,138 @@
+#include "transport/transmission.h"
+
+#include <cstring>
+#include <utility>
+
+#include "transport/console_logger.h"
+
+namespace vetra::internal::Transmission {
+
+namespace {
+constexpr const char* kTag = "Transmission";
+}
+
+Transmission::~Transmission() {
+    if (m_slot != nullptr) {
+        TransmissionPool::instance()->release(m_slot);
+        m_slot = nullptr;
+    }
+}
+
+Transmission* Transmission::build(TransmissionType type, const void* payload, std::size_t len,
+                                  uint16_t packetCount) {
+    TransmissionSlot* slot = TransmissionPool::instance()->acquire(len + kHeaderSize);
+    if (slot == nullptr) {
+        ConsoleLogger::getInstance()->logError(kTag, "build: pool acquire failed for %u bytes",
+                                               static_cast<unsigned>(len + kHeaderSize));
+        return nullptr;
+    }
+    TransmissionHeader header{};
+    header.type = static_cast<uint8_t>(type);
+    header.dataLength = static_cast<uint32_t>(len);
+    header.packetCount = packetCount;
+    header.flags = 0;
+    header.version = kProtocolVersion;
+    std::memcpy(slot->data, &header, kHeaderSize);
+    if (payload != nullptr && len > 0) {
+        std::memcpy(slot->data + kHeaderSize, payload, len);
+    }
+    slot->length = len + kHeaderSize;
+    return new Transmission(slot);
+}
+
+Transmission* Transmission::adoptSlot(TransmissionSlot* slot) {
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    return new Transmission(slot);
+}
+
+Transmission* Transmission::createFromBuffer(const uint8_t* bytes, std::size_t len) {
+    if (bytes == nullptr || len < kHeaderSize) {
+        ConsoleLogger::getInstance()->logError(kTag, "createFromBuffer: invalid input");
+        return nullptr;
+    }
+    TransmissionSlot* slot = TransmissionPool::instance()->acquire(len);
+    if (slot == nullptr) {
+        ConsoleLogger::getInstance()->logError(
+            kTag, "createFromBuffer: pool acquire failed (%u bytes)", static_cast<unsigned>(len));
+        return nullptr;
+    }
+    std::memcpy(slot->data, bytes, len);
+    slot->length = len;
+    reinterpret_cast<TransmissionHeader*>(slot->data)->version = kProtocolVersion;
+    return new Transmission(slot);
+}
+
+Transmission* Transmission::create(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return createFromBuffer(bytes.data(), bytes.size());
+}
+
+Transmission* Transmission::create(std::vector<uint8_t>&& bytes) {
+    const std::vector<uint8_t> owned(std::move(bytes));
+    return create(owned);
+}
+
+void Transmission::appendPayload(const uint8_t* bytes, std::size_t len) {
+    TransmissionHeader* header = getHeaderMutable();
+    if (bytes == nullptr || len == 0 || header == nullptr) {
+        return;
+    }
+    const std::size_t pos = m_slot->length > kHeaderSize ? m_slot->length : kHeaderSize;
+    const std::size_t newLen = pos - kHeaderSize + len;
+    if (newLen > header->dataLength || newLen + kHeaderSize > m_slot->capacity) {
+        ConsoleLogger::getInstance()->logError(
+            kTag, "appendPayload overflow (curr=%u, add=%u, decl=%u)",
+            static_cast<unsigned>(pos - kHeaderSize), static_cast<unsigned>(len),
+            static_cast<unsigned>(header->dataLength));
+        return;
+    }
+    std::memcpy(m_slot->data + pos, bytes, len);
+    m_slot->length = newLen + kHeaderSize;
+}
+
+const TransmissionHeader* Transmission::getHeader() const {
+    if (m_slot == nullptr || m_slot->length < kHeaderSize) {
+        return nullptr;
+    }
+    return reinterpret_cast<const TransmissionHeader*>(m_slot->data);
+}
+
+TransmissionHeader* Transmission::getHeaderMutable() {
+    if (m_slot == nullptr || m_slot->length < kHeaderSize) {
+        return nullptr;
+    }
+    return reinterpret_cast<TransmissionHeader*>(m_slot->data);
+}
+
+uint32_t Transmission::getTotalSize() const {
+    const TransmissionHeader* header = getHeader();
+    return header != nullptr ? header->dataLength + static_cast<uint32_t>(kHeaderSize) : 0;
+}
+
+const uint8_t* Transmission::getPayloadBytes() const {
+    return getHeader() != nullptr ? m_slot->data + kHeaderSize : nullptr;
+}
+
+uint8_t* Transmission::getPayloadBytesMutable() {
+    return getHeader() != nullptr ? m_slot->data + kHeaderSize : nullptr;
+}
+
+void Transmission::setPacketCount(uint16_t packetCount) {
+    if (TransmissionHeader* header = getHeaderMutable()) {
+        header->packetCount = packetCount;
+    }
+}
+
+std::size_t Transmission::payloadLength() const {
+    const TransmissionHeader* header = getHeader();
+    if (header == nullptr || header->dataLength > m_slot->capacity - kHeaderSize) {
+        return 0;
+    }
+    return header->dataLength;
+}
+
+}  // namespace vetra::internal::Transmission
