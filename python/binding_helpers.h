@@ -1,0 +1,226 @@
+#pragma once
+
+// Conversions every submodule shares: fixed character fields as str, byte
+// data as bytes (never lists of integers), union members and fields of packed
+// records as copies. pybind11's own def_readwrite binds a reference to the
+// field, which a packed record cannot give and a union member must not.
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace vetra::python {
+
+namespace detail {
+
+template <typename T>
+struct MemberPointer;
+template <typename R, typename M>
+struct MemberPointer<M R::*> {
+    using Record = R;
+    using Member = M;
+};
+
+// A fixed array of single bytes (char, signed or unsigned char, uint8_t).
+template <typename M>
+inline constexpr bool kIsByteArray = std::is_array_v<M>&& std::rank_v<M> == 1 &&
+                                     sizeof(std::remove_extent_t<M>) == 1;
+
+// Fields of packed records may sit at any address, and a member pointer
+// forgets that: read and write them through memcpy, never as typed lvalues.
+template <auto Field, typename Record>
+auto LoadField(const Record& self) {
+    typename MemberPointer<decltype(Field)>::Member value;
+    std::memcpy(&value, &(self.*Field), sizeof(value));
+    return value;
+}
+
+template <auto Field, typename Record, typename Member>
+void StoreField(Record& self, const Member& value) {
+    static_assert(std::is_same_v<Member, typename MemberPointer<decltype(Field)>::Member>);
+    std::memcpy(&(self.*Field), &value, sizeof(value));
+}
+
+}  // namespace detail
+
+// ---- Fixed character fields <-> str ----
+
+// The text of a fixed character field: its bytes up to the first NUL and never
+// past the field, as a full field carries no terminator. Decoding is strict,
+// so bytes that are not UTF-8 (a character cut at the field's end) raise
+// UnicodeDecodeError.
+inline pybind11::str StrFromChars(const void* chars, std::size_t capacity) {
+    const char* begin = static_cast<const char*>(chars);
+    const void* nul = std::memchr(begin, '\0', capacity);
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : capacity;
+    PyObject* text = PyUnicode_DecodeUTF8(begin, static_cast<Py_ssize_t>(length), nullptr);
+    if (text == nullptr) {
+        throw pybind11::error_already_set();
+    }
+    return pybind11::reinterpret_steal<pybind11::str>(text);
+}
+
+template <typename T, std::size_t N>
+pybind11::str StrFromChars(const T (&chars)[N]) {
+    static_assert(sizeof(T) == 1, "a character field holds single bytes");
+    return StrFromChars(chars, N);
+}
+
+// How text is written into a fixed character field; each field's record
+// says which it uses.
+enum class CharField {
+    // At most capacity - 1 bytes, then a NUL; the bytes after the NUL stay.
+    kTerminated,
+    // At most capacity bytes (a full field keeps no NUL); the rest is zeroed.
+    kZeroPadded,
+};
+
+// Copies the bytes of text (UTF-8) into the field, never past its end; a
+// character may be cut. Returns the number of text bytes copied.
+inline std::size_t CopyTextToChars(std::string_view text, void* chars, std::size_t capacity,
+                                   CharField mode) {
+    if (capacity == 0) {
+        return 0;
+    }
+    char* field = static_cast<char*>(chars);
+    const std::size_t limit = mode == CharField::kTerminated ? capacity - 1 : capacity;
+    const std::size_t count = std::min(text.size(), limit);
+    std::memcpy(field, text.data(), count);
+    if (mode == CharField::kTerminated) {
+        field[count] = '\0';
+    } else {
+        std::memset(field + count, 0, capacity - count);
+    }
+    return count;
+}
+
+template <typename T, std::size_t N>
+std::size_t CopyTextToChars(std::string_view text, T (&chars)[N], CharField mode) {
+    static_assert(sizeof(T) == 1, "a character field holds single bytes");
+    return CopyTextToChars(text, chars, N, mode);
+}
+
+// ---- Byte data <-> bytes ----
+
+inline pybind11::bytes ToBytes(const void* data, std::size_t size) {
+    return pybind11::bytes(static_cast<const char*>(data), size);
+}
+
+inline pybind11::bytes ToBytes(const std::vector<uint8_t>& data) {
+    return ToBytes(data.data(), data.size());
+}
+
+// The first count bytes of a byte array, never more than the array holds
+// (count usually comes from a length field that anyone may have set).
+template <typename T, std::size_t N>
+pybind11::bytes ToBytes(const T (&array)[N], std::size_t count) {
+    static_assert(sizeof(T) == 1, "a byte array holds single bytes");
+    return ToBytes(static_cast<const void*>(array), std::min(count, N));
+}
+
+// The bytes of a bytes object, valid while that object lives.
+inline std::string_view BytesView(const pybind11::bytes& data) {
+    char* buffer = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) {
+        throw pybind11::error_already_set();
+    }
+    return {buffer, static_cast<std::size_t>(size)};
+}
+
+inline std::vector<uint8_t> BytesToVector(const pybind11::bytes& data) {
+    const std::string_view view = BytesView(data);
+    return std::vector<uint8_t>(view.begin(), view.end());
+}
+
+// Copies at most N bytes into the array; the bytes after them stay. Returns
+// the number of bytes copied.
+template <typename T, std::size_t N>
+std::size_t CopyBytesToArray(const pybind11::bytes& data, T (&array)[N]) {
+    static_assert(sizeof(T) == 1, "a byte array holds single bytes");
+    const std::string_view view = BytesView(data);
+    const std::size_t count = std::min(view.size(), N);
+    std::memcpy(array, view.data(), count);
+    return count;
+}
+
+// ---- Properties over record fields ----
+
+// A plain field (integer, enum, bool, float) read and written by value, so
+// that it works on packed records. Assigning a value outside the field's type
+// raises TypeError (pybind11's conversion).
+template <auto Field, typename PyClass>
+PyClass& DefValueField(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(std::is_arithmetic_v<Member> || std::is_enum_v<Member>,
+                  "records and arrays have helpers of their own");
+    return cls.def_property(
+        name, [](const Record& self) { return detail::LoadField<Field>(self); },
+        [](Record& self, Member value) { detail::StoreField<Field>(self, value); }, doc);
+}
+
+// A union member (or any record-typed field that must not be a view): reading
+// gives a new copy, assigning copies the value over the member's bytes and
+// leaves the rest of the union as it was. Changing the copy changes nothing
+// until it is assigned back.
+template <auto Field, typename PyClass>
+PyClass& DefCopyingProperty(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(std::is_trivially_copyable_v<Member>, "copied byte for byte");
+    return cls.def_property(
+        name, [](const Record& self) { return detail::LoadField<Field>(self); },
+        [](Record& self, const Member& value) { detail::StoreField<Field>(self, value); }, doc);
+}
+
+// A fixed character field as str (see StrFromChars and CharField).
+template <auto Field, typename PyClass>
+PyClass& DefCharArrayProperty(PyClass& cls, const char* name, CharField mode,
+                              const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(detail::kIsByteArray<Member>, "a character field is an array of bytes");
+    return cls.def_property(
+        name, [](const Record& self) { return StrFromChars(self.*Field); },
+        [mode](Record& self, const std::string& text) { CopyTextToChars(text, self.*Field, mode); },
+        doc);
+}
+
+// A byte array with its own length field, as bytes. Reading gives as many
+// bytes as the length field says, never more than the array holds; assigning
+// copies at most the array's size (the bytes after them stay) and sets the
+// length field to the number copied.
+template <auto Data, auto Length, typename PyClass>
+PyClass& DefCountedBytesProperty(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Data)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Data)>::Member;
+    using LengthType = typename detail::MemberPointer<decltype(Length)>::Member;
+    static_assert(detail::kIsByteArray<Member>, "the data field is an array of bytes");
+    static_assert(std::is_integral_v<LengthType>, "the length field is an integer");
+    static_assert(
+        std::extent_v<Member> <= static_cast<std::size_t>(std::numeric_limits<LengthType>::max()),
+        "the length field must count the whole array");
+    return cls.def_property(
+        name,
+        [](const Record& self) {
+            const LengthType length = detail::LoadField<Length>(self);
+            return ToBytes(self.*Data, length > 0 ? static_cast<std::size_t>(length) : 0);
+        },
+        [](Record& self, const pybind11::bytes& data) {
+            const auto count = static_cast<LengthType>(CopyBytesToArray(data, self.*Data));
+            detail::StoreField<Length>(self, count);
+        },
+        doc);
+}
+
+}  // namespace vetra::python
