@@ -34,6 +34,8 @@ class Transmission final : public RefCounted {
     const uint8_t* getBuffer() const { return m_slot != nullptr ? m_slot->data : nullptr; }
     uint8_t* getBufferMutable() { return m_slot != nullptr ? m_slot->data : nullptr; }
     uint32_t getTotalSize() const;
+    // Bytes the slot can hold, header included; 0 without a slot.
+    std::size_t getCapacity() const { return m_slot != nullptr ? m_slot->capacity : 0; }
     const uint8_t* getPayloadBytes() const;
     uint8_t* getPayloadBytesMutable();
     void setPacketCount(uint16_t packetCount);

@@ -1,0 +1,212 @@
+#include "transport/packet_serial.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/stdout_capture.h"
+#include "transport/cobs_encoder.h"
+
+namespace vetra::internal {
+namespace {
+
+using test::countOccurrences;
+using test::StdoutCapture;
+using Bytes = std::vector<uint8_t>;
+using Packet = TPacket<PacketHeader>;
+
+Packet makePacket(uint16_t id, const Bytes& body) {
+    Packet packet{};
+    packet.header.packetId = id;
+    packet.header.bodyLength = static_cast<uint8_t>(body.size());
+    std::copy(body.begin(), body.end(), packet.body);
+    return packet;
+}
+
+// A COBS frame with its delimiter for the given raw bytes.
+Bytes frame(const Bytes& raw) {
+    COBSEncoder cobs;
+    Bytes out(cobs.getEncodedBufferSize(raw.size()) + 1);
+    out.resize(cobs.encode(raw.data(), raw.size(), out.data()));
+    out.push_back(0x00);
+    return out;
+}
+
+struct ReceivedPacket {
+    uint16_t id;
+    Bytes body;
+    bool operator==(const ReceivedPacket& o) const { return id == o.id && body == o.body; }
+};
+
+class PacketSerialTest : public ::testing::Test {
+  protected:
+    PacketSerialTest() : framer(&cobs, Packet::maxPacketSize()) {
+        framer.setWriteCallback([this](const uint8_t* bytes, std::size_t len) {
+            writes.emplace_back(bytes, bytes + len);
+        });
+        framer.setOnNewPacket([this](Packet& p) {
+            received.push_back({p.header.packetId, Bytes(p.body, p.body + p.header.bodyLength)});
+        });
+    }
+
+    void feed(const Bytes& bytes) { framer.processReadData(bytes.data(), bytes.size()); }
+
+    COBSEncoder cobs;
+    PacketSerial<Packet> framer;
+    std::vector<Bytes> writes;
+    std::vector<ReceivedPacket> received;
+};
+
+TEST_F(PacketSerialTest, EachPacketIsOneWriteOfCobsBytesAndDelimiter) {
+    struct Case {
+        uint16_t id;
+        Bytes body;
+        Bytes expectedWrite;
+    };
+    const Case cases[] = {
+        {0, {}, {0x01, 0x01, 0x01, 0x01, 0x01, 0x00}},
+        {0x0201, {0x10, 0x00, 0x20}, {0x04, 0x01, 0x02, 0x03, 0x02, 0x10, 0x02, 0x20, 0x00}},
+    };
+    for (const Case& c : cases) {
+        writes.clear();
+        Packet packet = makePacket(c.id, c.body);
+        framer.send(packet);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0], c.expectedWrite);
+    }
+}
+
+TEST_F(PacketSerialTest, FullBodyIsWrittenAs255Bytes) {
+    Packet packet = makePacket(3, Bytes(249, 0x5A));
+    framer.send(packet);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].size(), 255u);
+    EXPECT_EQ(writes[0].back(), 0x00);
+
+    framer.startReading();
+    feed(writes[0]);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (ReceivedPacket{3, Bytes(249, 0x5A)}));
+}
+
+TEST_F(PacketSerialTest, SendRefusesOversizedBodyAndMissingWriteCallback) {
+    Packet packet = makePacket(0, {});
+    packet.header.bodyLength = 250;
+    StdoutCapture capture;
+    framer.send(packet);
+    framer.setWriteCallback(nullptr);
+    Packet small = makePacket(0, {1});
+    framer.send(small);
+    EXPECT_EQ(capture.finish(),
+              "[  Vetra   ] ERROR - PacketSerial: Packet body too large: 250 > 249\n"
+              "[  Vetra   ] ERROR - PacketSerial: Write callback not set\n");
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(PacketSerialTest, BytesBeforeStartReadingAreDropped) {
+    const Bytes f = frame({0x01, 0x00, 0x01, 0x00, 0x77});
+    StdoutCapture capture;
+    feed(f);
+    framer.startReading();
+    feed(f);
+    EXPECT_EQ(capture.finish(), "");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (ReceivedPacket{1, {0x77}}));
+}
+
+TEST_F(PacketSerialTest, MalformedFramesAreDroppedAndTheNextDelimiterResynchronises) {
+    struct Case {
+        const char* name;
+        Bytes wire;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"empty frames", {0x00, 0x00}, ""},
+        {"three raw bytes", frame({0x01, 0x00, 0x00}),
+         "[  Vetra   ] ERROR - Packet: Buffer is too small to contain packet header\n"},
+        {"invalid cobs",
+         {0x07, 0x11, 0x22, 0x00},
+         "[  Vetra   ] ERROR - Packet: Buffer is too small to contain packet header\n"},
+        {"body over 249", frame({0x00, 0x00, 250, 0x00, 0x01}),
+         "[  Vetra   ] ERROR - Packet: Packet body is too large: 250 > 249\n"},
+        {"body shorter than declared", frame({0x00, 0x00, 0x03, 0x00, 0x01, 0x02}),
+         "[  Vetra   ] ERROR - Packet: Buffer is too small to contain packet body\n"},
+    };
+    framer.startReading();
+    const Bytes good = frame({0x02, 0x00, 0x01, 0x00, 0x42});
+    for (const Case& c : cases) {
+        received.clear();
+        StdoutCapture capture;
+        Bytes wire = c.wire;
+        wire.insert(wire.end(), good.begin(), good.end());
+        feed(wire);
+        EXPECT_EQ(capture.finish(), c.log) << c.name;
+        ASSERT_EQ(received.size(), 1u) << c.name;
+        EXPECT_EQ(received[0], (ReceivedPacket{2, {0x42}})) << c.name;
+    }
+}
+
+TEST_F(PacketSerialTest, RunWithoutDelimiterOverflowsTheFrameBufferOnce) {
+    // 257 filler bytes: 256 fill the frame buffer, the 257th is dropped with
+    // the reset; the 43 bytes after them are collected as a fresh frame.
+    Bytes raw = {0x05, 0x00, 38, 0x00};
+    raw.resize(42, 0x66);
+    const Bytes tail = frame(raw);
+    ASSERT_EQ(tail.size(), 44u);
+    Bytes wire(257, 0x55);
+    wire.insert(wire.end(), tail.begin(), tail.end());
+    ASSERT_EQ(wire.size() - 1, 300u);
+
+    framer.startReading();
+    StdoutCapture capture;
+    feed(wire);
+    EXPECT_EQ(capture.finish(),
+              "[  Vetra   ] ERROR - PacketSerial: tmpPacketBuffer overflow: idx=256\n");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (ReceivedPacket{5, Bytes(38, 0x66)}));
+}
+
+TEST_F(PacketSerialTest, OneCallBeyondTheRingDropsTheExcessBytes) {
+    const Bytes empty = frame({0x00, 0x00, 0x00, 0x00});
+    ASSERT_EQ(empty.size(), 6u);
+    Bytes wire;
+    while (wire.size() < 5000) {
+        wire.push_back(empty[wire.size() % empty.size()]);
+    }
+    framer.startReading();
+    StdoutCapture capture;
+    feed(wire);
+    const std::string log = capture.finish();
+    EXPECT_EQ(countOccurrences(log, "WARNING - PacketSerial: Ring overflow, byte dropped at idx="),
+              905u);
+    EXPECT_NE(log.find("byte dropped at idx=4095\n"), std::string::npos);
+    EXPECT_NE(log.find("byte dropped at idx=4999\n"), std::string::npos);
+    EXPECT_EQ(log.find("idx=4094\n"), std::string::npos);
+    // 4095 bytes stored: 682 whole frames and 3 bytes of the next.
+    EXPECT_EQ(received.size(), 682u);
+}
+
+TEST(RxByteRing, HoldsOneByteLessThanItsSizeInOrderAcrossTheWrap) {
+    RxByteRing<8> ring;
+    uint8_t byte = 0;
+    EXPECT_FALSE(ring.pop(byte));
+    for (int round = 0; round < 3; ++round) {
+        for (uint8_t i = 0; i < 7; ++i) {
+            EXPECT_TRUE(ring.push(static_cast<uint8_t>(round * 10 + i)));
+        }
+        EXPECT_FALSE(ring.push(0xEE));
+        EXPECT_EQ(ring.available(), 7u);
+        for (uint8_t i = 0; i < 5; ++i) {
+            ASSERT_TRUE(ring.pop(byte));
+            EXPECT_EQ(byte, round * 10 + i);
+        }
+        EXPECT_EQ(ring.available(), 2u);
+        while (ring.pop(byte)) {
+        }
+        EXPECT_EQ(ring.available(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace vetra::internal

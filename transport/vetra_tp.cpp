@@ -1,0 +1,7 @@
+#include "transport/vetra_tp.h"
+
+namespace vetra::internal {
+
+template class VetraTP<TPacket<PacketHeader>>;
+
+}  // namespace vetra::internal
