@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -153,7 +154,7 @@ Packet firstPacket(uint32_t dataLength, uint16_t packetCount, const Bytes& paylo
     header.packetCount = packetCount;
     header.version = 4;
     std::memcpy(p.body, &header, sizeof(header));
-    std::memcpy(p.body + sizeof(header), payload.data(), payload.size());
+    std::copy(payload.begin(), payload.end(), p.body + sizeof(header));
     p.header.bodyLength = static_cast<uint8_t>(sizeof(header) + payload.size());
     return p;
 }
@@ -162,7 +163,7 @@ Packet laterPacket(uint16_t id, const Bytes& body) {
     Packet p{};
     p.header.packetId = id;
     p.header.bodyLength = static_cast<uint8_t>(body.size());
-    std::memcpy(p.body, body.data(), body.size());
+    std::copy(body.begin(), body.end(), p.body);
     return p;
 }
 
