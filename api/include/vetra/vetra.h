@@ -1,0 +1,317 @@
+#ifndef VETRA_VETRA_H
+#define VETRA_VETRA_H
+
+/* C interface of libvetra_sdk_cpp, the host-side SDK for the Kinlet family of
+ * addressable-LED controllers on a Linux serial port.
+ *
+ * Compiles as C11 and as C++. The layout of every record below is part of the
+ * binary interface and must not change. */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vetra_export.h"
+
+#ifdef __cplusplus
+namespace vetra_c_sdk {
+namespace internal {
+class DeviceInternalBase;
+}  // namespace internal
+}  // namespace vetra_c_sdk
+/* The device wrapper behind a handle; opaque to C callers. */
+typedef vetra_c_sdk::internal::DeviceInternalBase vetra_device_internal;
+extern "C" {
+#else
+typedef struct vetra_device_internal vetra_device_internal;
+#endif
+
+/* ------------------------------------------------------------------------
+ * Result codes
+ *
+ * Most functions return one of these; Vetra_ErrorString gives its text.
+ * ------------------------------------------------------------------------ */
+
+typedef enum vetra_error {
+    VETRA_OK = 0,
+    VETRA_ERR_INVALID_ARGUMENT = 1,
+    VETRA_ERR_INVALID_HANDLE = 2,
+    VETRA_ERR_NOT_CONNECTED = 3,
+    VETRA_ERR_TIMEOUT = 4,
+    VETRA_ERR_IO = 5,
+    VETRA_ERR_INTERNAL = 6,
+    VETRA_ERR_NOT_SUPPORTED = 7,
+    VETRA_ERR_PARSE = 8
+} vetra_error;
+
+/* Returns the text of a result code: "OK", "Invalid argument", ... and
+ * "Unknown error" for any value that is not a vetra_error.
+ *
+ * code: in, any value.
+ * The text is constant and never freed. Callable from any thread; does not
+ * block. */
+VETRA_API const char* Vetra_ErrorString(int code);
+
+/* ------------------------------------------------------------------------
+ * LED records
+ *
+ * Colours and the options of scrolling matrix text. The enum values are sent
+ * to the device as one byte each, unchecked.
+ * ------------------------------------------------------------------------ */
+
+/* An RGB colour. */
+typedef struct vetra_color {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+} vetra_color;
+
+typedef enum vetra_matrix_text_scroll_direction {
+    VETRA_MATRIX_TEXT_SCROLL_LEFT = 0,
+    VETRA_MATRIX_TEXT_SCROLL_RIGHT = 1
+} vetra_matrix_text_scroll_direction;
+
+typedef enum vetra_matrix_text_align {
+    VETRA_MATRIX_TEXT_ALIGN_LEFT = 0,
+    VETRA_MATRIX_TEXT_ALIGN_CENTER = 1,
+    VETRA_MATRIX_TEXT_ALIGN_RIGHT = 2
+} vetra_matrix_text_align;
+
+/* Built-in fonts first; then six faces in four sizes, the tens digit giving
+ * the size (9, 12, 18, 24 point) and the units digit the face. */
+typedef enum vetra_matrix_text_font {
+    VETRA_MATRIX_TEXT_FONT_BUILTIN = 0,
+    VETRA_MATRIX_TEXT_FONT_TINY_3X3 = 1,
+    VETRA_MATRIX_TEXT_FONT_PICOPIXEL = 2,
+    VETRA_MATRIX_TEXT_FONT_TOM_THUMB = 3,
+    VETRA_MATRIX_TEXT_FONT_ORG_01 = 4,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_9 = 10,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_BOLD_9 = 11,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_9 = 12,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_BOLD_9 = 13,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_9 = 14,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_9 = 15,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_12 = 20,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_BOLD_12 = 21,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_12 = 22,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_BOLD_12 = 23,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_12 = 24,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_12 = 25,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_18 = 30,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_BOLD_18 = 31,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_18 = 32,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_BOLD_18 = 33,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_18 = 34,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_18 = 35,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_24 = 40,
+    VETRA_MATRIX_TEXT_FONT_FREE_MONO_BOLD_24 = 41,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_24 = 42,
+    VETRA_MATRIX_TEXT_FONT_FREE_SANS_BOLD_24 = 43,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_24 = 44,
+    VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_24 = 45
+} vetra_matrix_text_font;
+
+/* One byte on the wire: bit 0 smoothScroll, bit 1 showBackground, bit 2
+ * pingPong, bit 3 noScroll; bits 4 to 7 are reserved and sent as 0. */
+typedef struct vetra_matrix_text_flags {
+    uint8_t smoothScroll : 1;
+    uint8_t showBackground : 1;
+    uint8_t pingPong : 1;
+    uint8_t noScroll : 1;
+    uint8_t reserved : 4;
+} vetra_matrix_text_flags;
+
+/* ------------------------------------------------------------------------
+ * Device handles
+ *
+ * A kl_base_t is the handle of one device. An empty handle is all zero bytes;
+ * the handle functions fill it and empty it again.
+ * ------------------------------------------------------------------------ */
+
+typedef struct kl_base_t kl_base_t;
+
+/* Receives one record of a sensor module. module: the registered name;
+ * data: valid only during the call. */
+typedef void (*vetra_module_callback)(const char* module, const uint8_t* data, size_t length,
+                                      void* user);
+
+/* The module operations of one device model. */
+typedef struct kl_module_ops {
+    vetra_error (*register_module)(kl_base_t* handle, const char* module,
+                                   vetra_module_callback callback, void* user);
+    vetra_error (*unregister_module)(kl_base_t* handle, const char* module);
+    vetra_error (*get_latest_data)(kl_base_t* handle, const char* module, void* destination,
+                                   size_t destinationLength);
+    vetra_error (*set_module_polling_enabled)(kl_base_t* handle, bool enabled);
+    vetra_error (*poll_modules)(kl_base_t* handle);
+} kl_module_ops;
+
+struct kl_base_t {
+    vetra_device_internal* internal; /* null in an empty handle */
+    const kl_module_ops* ops;        /* null in an empty handle */
+};
+
+/* ------------------------------------------------------------------------
+ * Connection state and device health
+ * ------------------------------------------------------------------------ */
+
+/* Device health as the last heartbeat reported it. */
+typedef enum vetra_status {
+    VETRA_STATUS_UNKNOWN = -1, /* no heartbeat or handshake answer is held */
+    VETRA_STATUS_BOOTING = 0,
+    VETRA_STATUS_ACTIVE = 1,
+    VETRA_STATUS_ERROR = 2,
+    VETRA_STATUS_FATAL = 3
+} vetra_status;
+
+typedef struct vetra_connection_status {
+    bool connected; /* the device counts as connected */
+    bool enabled;   /* the latest event is a heartbeat with its enabled flag set */
+} vetra_connection_status;
+
+/* Called with true when the device reports that it connected and with false
+ * when it reports a disconnect or the caller disconnects. */
+typedef void (*vetra_connection_state_callback)(bool connected, void* user);
+
+/* ------------------------------------------------------------------------
+ * Events
+ *
+ * The device's events as flat records. Every byte that the event's type does
+ * not use is 0.
+ * ------------------------------------------------------------------------ */
+
+/* The details of an event; which member holds them follows from its type. */
+typedef union vetra_event_data {
+    int32_t cause;           /* Disabled: the cause */
+    int32_t connection_type; /* Connected, Disconnected: how */
+    struct {
+        int32_t error_type; /* the error or fatal-error type */
+        char message[32];   /* at most 16 characters, always NUL-terminated */
+    } error;                /* Error, FatalError */
+    int32_t id;             /* RegisteredEntity: the 16-bit entity id */
+    struct {
+        uint8_t type;
+        uint8_t data[16];
+        uint8_t length; /* bytes of data in use */
+    } custom;           /* Custom: the device's bytes as they came */
+    uint8_t pin;        /* PinInterrupt: the pin number */
+    struct {
+        int32_t status; /* a vetra_status */
+        uint8_t enabled;
+        uint8_t connected_usb;
+        uint8_t can_ok;
+    } heartbeat; /* HeartBeat */
+} vetra_event_data;
+
+typedef struct vetra_event {
+    /* 0 BeginInitialization, 1 FinishInitialization, 2 Enabled, 4 Disabled,
+     * 8 Connected, 16 Disconnected, 32 Error, 64 FatalError,
+     * 128 RegisteredEntity, 256 Custom, 512 PinInterrupt, 1024 HeartBeat */
+    int32_t type;
+    vetra_event_data data;
+    /* The event's extra message as NUL-terminated text, or null. Who owns it
+     * depends on the function that filled the record. */
+    char* extra;
+} vetra_event;
+
+/* Receives one event. The record and its extra text are valid only during
+ * the call; the handler must neither free nor keep them. */
+typedef void (*vetra_event_handler)(vetra_event* event, void* user);
+
+/* ------------------------------------------------------------------------
+ * Serial ports
+ *
+ * A device talks to the host through a vetra_serial_io table: byte-writing
+ * functions, a way to install the function that receives incoming bytes, a
+ * close function and the port object they work on. The library fills one
+ * with its own POSIX serial port (vetra_serial_open); callers may fill one
+ * with functions of their own.
+ * ------------------------------------------------------------------------ */
+
+/* Receives bytes from the port. data is valid only during the call. */
+typedef void (*vetra_serial_read_callback)(const uint8_t* data, size_t length, void* user);
+
+typedef struct vetra_serial_io {
+    /* Writes bytes; used when write_bytes is null. */
+    void (*write)(void* context, const uint8_t* data, size_t length);
+    /* Writes bytes; preferred over write. */
+    void (*write_bytes)(void* context, const uint8_t* data, size_t length);
+    /* Installs the function that receives incoming bytes; a null callback
+     * stops delivery. */
+    void (*set_read_callback)(void* context, vetra_serial_read_callback callback, void* user);
+    /* Stops and releases the port; the table must not be used afterwards. */
+    void (*close)(void* context);
+    /* The port object handed to the four functions. */
+    void* context;
+} vetra_serial_io;
+
+typedef struct vetra_serial_config {
+    const char* path;  /* terminal device, NUL-terminated */
+    int32_t baud_rate; /* 0 or negative: 115200 */
+    int32_t reserved0; /* not read; the library itself stores 100 */
+    int32_t reserved1; /* not read; the library itself stores 1 */
+} vetra_serial_config;
+
+/* Opens a terminal device as the library's built-in serial port: raw mode
+ * (8 data bits, no parity, no echo, no flow control) at one of the rates
+ * 9600, 19200, 38400, 57600, 115200, 230400, 460800 and 921600, with a
+ * reader thread that passes every received chunk (at most 512 bytes) to the
+ * read callback, which the table's set_read_callback installs.
+ *
+ * config: in, not NULL; config->path not NULL. Only path and baud_rate are
+ *         read.
+ * out:    out, not NULL; filled only on success. The table owns the port:
+ *         close it once, through vetra_serial_io_close or through a
+ *         connection that took a copy of it, never both.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL argument;
+ * VETRA_ERR_IO when the device cannot be opened or is not a terminal;
+ * VETRA_ERR_NOT_SUPPORTED for a rate outside the list. On failure nothing
+ * stays open.
+ *
+ * The table's write functions may be called from one thread at a time while
+ * the reader delivers; a write waits up to a second at a time for a full
+ * output queue to drain and drops the rest of the bytes when it stays full
+ * or the device fails. Once the far end hangs up, the reader delivers
+ * nothing more. Does not block beyond opening the device. */
+VETRA_API int vetra_serial_open(const vetra_serial_config* config, vetra_serial_io* out);
+
+/* Closes the port of a table (its close function, when set) and sets all
+ * five fields to null.
+ *
+ * io: in/out, may be NULL (then nothing happens).
+ * Must not be called from inside the port's read callback: closing the
+ * built-in port waits for its reader thread, at most about 50 ms plus the
+ * callback that runs. */
+VETRA_API void vetra_serial_io_close(vetra_serial_io* io);
+
+/* Switches the built-in port between its reader thread (threaded, the mode
+ * after opening) and reading by hand through vetra_serial_update. The port
+ * stays open in both modes.
+ *
+ * io: in, a table filled by vetra_serial_open.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for NULL or a table that is
+ * not the built-in port; VETRA_ERR_INTERNAL when the reader thread cannot be
+ * started. Switching off waits for the reader thread to end (at most about
+ * 50 ms plus the callback that runs); it must not be called from inside the
+ * read callback. */
+VETRA_API int vetra_serial_set_threaded(vetra_serial_io* io, bool threaded);
+
+/* Reads the built-in port once without waiting: when bytes are waiting, at
+ * most 512 of them go to the read callback on the calling thread. Does
+ * nothing while the port runs its reader thread.
+ *
+ * io: in, a table filled by vetra_serial_open.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for NULL or a table that is
+ * not the built-in port. Read failures are not reported. */
+VETRA_API int vetra_serial_update(vetra_serial_io* io);
+
+/* As vetra_serial_update, but waits up to timeoutMs milliseconds (a negative
+ * value counts as 0) for bytes to arrive. Blocks the calling thread for at
+ * most that long plus the read callback. */
+VETRA_API int vetra_serial_update_timeout(vetra_serial_io* io, int timeoutMs);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* VETRA_VETRA_H */
