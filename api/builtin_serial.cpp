@@ -54,7 +54,7 @@ bool PosixSerial::start_thread() {
         return true;
     }
     try {
-        reader = std::thread(&PosixSerial::readerLoop, this, fd);
+        reader = std::thread([this, descriptor = fd] { readerLoop(descriptor); });
     } catch (const std::system_error&) {
         running = false;
         return false;

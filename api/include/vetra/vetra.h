@@ -265,14 +265,16 @@ typedef struct vetra_serial_config {
  *         connection that took a copy of it, never both.
  * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL argument;
  * VETRA_ERR_IO when the device cannot be opened or is not a terminal;
- * VETRA_ERR_NOT_SUPPORTED for a rate outside the list. On failure nothing
- * stays open.
+ * VETRA_ERR_NOT_SUPPORTED for a rate outside the list; VETRA_ERR_INTERNAL
+ * when no memory or thread is available. On failure nothing stays open.
  *
  * The table's write functions may be called from one thread at a time while
  * the reader delivers; a write waits up to a second at a time for a full
  * output queue to drain and drops the rest of the bytes when it stays full
- * or the device fails. Once the far end hangs up, the reader delivers
- * nothing more. Does not block beyond opening the device. */
+ * or the device fails. The table's set_read_callback may be called from any
+ * thread, also from inside the read callback; the callback and its user
+ * pointer take effect together. Once the far end hangs up, the reader
+ * delivers nothing more. Does not block beyond opening the device. */
 VETRA_API int vetra_serial_open(const vetra_serial_config* config, vetra_serial_io* out);
 
 /* Closes the port of a table (its close function, when set) and sets all
