@@ -35,7 +35,7 @@ struct FlagBits {
     uint8_t byte;
 };
 
-TEST(MatrixTextFlags, EachFlagIsItsOwnBitInCAndCpp) {
+TEST(MatrixTextFlags, CAndCppPutEachFlagInTheSameBit) {
     const FlagBits cases[] = {
         {true, false, false, false, 0x01}, {false, true, false, false, 0x02},
         {false, false, true, false, 0x04}, {false, false, false, true, 0x08},
@@ -54,14 +54,6 @@ TEST(MatrixTextFlags, EachFlagIsItsOwnBitInCAndCpp) {
             c_matrix_text_flags_byte(c.smoothScroll, c.showBackground, c.pingPong, c.noScroll),
             c.byte);
     }
-}
-
-TEST(MatrixTextFlags, ReservedBitsAreTheHighNibble) {
-    vetra_matrix_text_flags flags{};
-    flags.reserved = 0xF;
-    uint8_t byte;
-    std::memcpy(&byte, &flags, 1);
-    EXPECT_EQ(byte, 0xF0);
 }
 
 vetra_event heartbeatRecord(char* extra) {

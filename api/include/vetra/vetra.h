@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "matrix_text_flags.h" /* vetra_matrix_text_flags */
 #include "vetra_export.h"
 
 #ifdef __cplusplus
@@ -56,7 +57,8 @@ VETRA_API const char* Vetra_ErrorString(int code);
  * LED records
  *
  * Colours and the options of scrolling matrix text. The enum values are sent
- * to the device as one byte each, unchecked.
+ * to the device as one byte each, unchecked; the flags byte
+ * vetra_matrix_text_flags comes from matrix_text_flags.h.
  * ------------------------------------------------------------------------ */
 
 /* An RGB colour. */
@@ -110,16 +112,6 @@ typedef enum vetra_matrix_text_font {
     VETRA_MATRIX_TEXT_FONT_FREE_SERIF_24 = 44,
     VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_24 = 45
 } vetra_matrix_text_font;
-
-/* One byte on the wire: bit 0 smoothScroll, bit 1 showBackground, bit 2
- * pingPong, bit 3 noScroll; bits 4 to 7 are reserved and sent as 0. */
-typedef struct vetra_matrix_text_flags {
-    uint8_t smoothScroll : 1;
-    uint8_t showBackground : 1;
-    uint8_t pingPong : 1;
-    uint8_t noScroll : 1;
-    uint8_t reserved : 4;
-} vetra_matrix_text_flags;
 
 /* ------------------------------------------------------------------------
  * Device handles
