@@ -26,4 +26,10 @@ namespace Serial {
 inline constexpr int kDefaultBaudRate = 115200;
 }  // namespace Serial
 
+namespace Firmware {
+// Closes the warning about a transmission of another protocol version.
+inline constexpr const char kUpdateNotice[] =
+    "See the device documentation for how to update the device firmware.";
+}  // namespace Firmware
+
 }  // namespace vetra::internal::Constants

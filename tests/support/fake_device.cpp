@@ -1,0 +1,386 @@
+#include "support/fake_device.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "transport/cobs_encoder.h"
+#include "transport/module_data.h"
+#include "transport/response.h"
+#include "transport/rle_compressor.h"
+
+namespace vetra::test {
+
+namespace {
+using internal::Transmission::TransmissionHeader;
+using internal::Transmission::TransmissionType;
+
+constexpr std::size_t kHeaderSize = sizeof(TransmissionHeader);
+constexpr std::size_t kPacketHeaderSize = 4;
+constexpr std::size_t kBodySize = 249;
+constexpr std::size_t kReadSize = 512;
+constexpr std::size_t kMaxFrame = 256;
+
+bool writeAll(int fd, const uint8_t* bytes, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::send(fd, bytes, len, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+FakeDevice::FakeDevice(HostReader toHost) : m_toHost(std::move(toHost)) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
+    m_hostFd = fds[0];
+    m_deviceFd = fds[1];
+    m_deviceThread = std::thread([this] { deviceLoop(); });
+    m_deliveryThread = std::thread([this] { deliveryLoop(); });
+}
+
+FakeDevice::~FakeDevice() {
+    // Wakes both readers with end of stream.
+    ::shutdown(m_hostFd, SHUT_RDWR);
+    ::shutdown(m_deviceFd, SHUT_RDWR);
+    m_deviceThread.join();
+    m_deliveryThread.join();
+    ::close(m_hostFd);
+    ::close(m_deviceFd);
+}
+
+FakeDevice::HostWriter FakeDevice::writer() {
+    return [this](const uint8_t* bytes, std::size_t len) { writeAll(m_hostFd, bytes, len); };
+}
+
+void FakeDevice::deliveryLoop() {
+    uint8_t buffer[kReadSize];
+    for (;;) {
+        const ssize_t n = ::read(m_hostFd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        m_toHost(buffer, static_cast<std::size_t>(n));
+        {
+            std::lock_guard<std::mutex> lock(m_deliveryMutex);
+            m_bytesDelivered += static_cast<std::size_t>(n);
+        }
+        m_deliveredChanged.notify_all();
+    }
+}
+
+void FakeDevice::deviceLoop() {
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_deviceFd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != 0) {
+                m_frame.push_back(buffer[i]);
+                continue;
+            }
+            if (!m_frame.empty()) {
+                onFrame(m_frame);
+                m_frame.clear();
+            }
+        }
+    }
+}
+
+void FakeDevice::onFrame(const Bytes& encoded) {
+    if (encoded.size() > kMaxFrame - 1) {
+        wireError("frame of " + std::to_string(encoded.size()) + " bytes");
+        return;
+    }
+    Bytes raw(encoded.size());
+    raw.resize(internal::COBSEncoder().decode(encoded.data(), encoded.size(), raw.data()));
+    if (raw.size() < kPacketHeaderSize) {
+        wireError("frame without a packet header");
+        return;
+    }
+    uint16_t id;
+    std::memcpy(&id, raw.data(), sizeof(id));
+    const std::size_t bodyLength = raw[2];
+    if (raw[3] != 0 || bodyLength > kBodySize || raw.size() != kPacketHeaderSize + bodyLength) {
+        wireError("malformed packet " + std::to_string(id));
+        return;
+    }
+    onPacket(id, raw.data() + kPacketHeaderSize, bodyLength);
+}
+
+void FakeDevice::onPacket(uint16_t id, const uint8_t* body, std::size_t length) {
+    if (id == 0) {
+        if (m_assembling) {
+            wireError("new transmission before the last one was complete");
+        }
+        m_assembling = false;
+        if (length < kHeaderSize) {
+            wireError("first packet without a transmission header");
+            return;
+        }
+        m_assembly.assign(body, body + length);
+        m_assembling = true;
+        m_nextPacketId = 1;
+    } else {
+        if (!m_assembling || id != m_nextPacketId) {
+            wireError("packet " + std::to_string(id) + " out of order");
+            m_assembling = false;
+            return;
+        }
+        m_assembly.insert(m_assembly.end(), body, body + length);
+        ++m_nextPacketId;
+    }
+    TransmissionHeader header;
+    std::memcpy(&header, m_assembly.data(), kHeaderSize);
+    const std::size_t total = kHeaderSize + header.dataLength;
+    const std::size_t expectedCount = (total + kBodySize - 1) / kBodySize;
+    const std::size_t expectedBody = std::min(kBodySize, total - std::size_t{id} * kBodySize);
+    if (header.packetCount != expectedCount || length != expectedBody) {
+        wireError("packet " + std::to_string(id) + " breaks the segmentation rule");
+        m_assembling = false;
+        return;
+    }
+    if (m_assembly.size() < total) {
+        return;
+    }
+    m_assembling = false;
+    onTransmission(m_assembly.data(), Bytes(m_assembly.begin() + kHeaderSize, m_assembly.end()));
+}
+
+void FakeDevice::onTransmission(const uint8_t* headerBytes, const Bytes& wirePayload) {
+    TransmissionHeader header;
+    std::memcpy(&header, headerBytes, kHeaderSize);
+    DeviceTransmission t;
+    t.type = static_cast<TransmissionType>(header.type);
+    t.flags = header.flags;
+    t.version = header.version;
+    t.packetCount = header.packetCount;
+    t.wireLength = wirePayload.size();
+    if (header.isCompressed()) {
+        t.payload.resize(internal::Transmission::kMaxPayloadSize);
+        bool complete = false;
+        t.payload.resize(internal::RLECompressor::decompressToBuffer(
+            wirePayload.data(), wirePayload.size(), t.payload.data(), t.payload.size(), &complete));
+        if (!complete) {
+            wireError("compressed payload expands beyond a transmission");
+        }
+    } else {
+        t.payload = wirePayload;
+    }
+
+    Responder responder;
+    std::optional<DeviceRequest> request;
+    if (t.type == TransmissionType::Request && t.payload.size() >= 5) {
+        DeviceRequest r;
+        r.type = static_cast<internal::Request::RequestType>(t.payload[0]);
+        std::memcpy(&r.requestId, t.payload.data() + 1, sizeof(r.requestId));
+        r.body.assign(t.payload.begin() + 5, t.payload.end());
+        request = r;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (request) {
+            auto it = m_responders.find(request->type);
+            if (it != m_responders.end()) {
+                responder = it->second;
+            }
+        }
+        m_received.push_back(std::move(t));
+    }
+    m_receivedChanged.notify_all();
+    if (responder) {
+        if (std::optional<Bytes> body = responder(*request)) {
+            respond(*request, *body);
+        }
+    }
+}
+
+void FakeDevice::wireError(const std::string& what) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastWireError = what;
+    }
+    ++m_wireErrors;
+}
+
+std::string FakeDevice::lastWireError() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastWireError;
+}
+
+std::optional<DeviceTransmission> FakeDevice::nextTransmission(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_receivedChanged.wait_for(lock, timeout, [this] { return !m_received.empty(); })) {
+        return std::nullopt;
+    }
+    DeviceTransmission t = std::move(m_received.front());
+    m_received.pop_front();
+    return t;
+}
+
+std::optional<DeviceTransmission> FakeDevice::nextTransmission(TransmissionType type,
+                                                               std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto find = [this, type] {
+        return std::find_if(m_received.begin(), m_received.end(),
+                            [type](const DeviceTransmission& t) { return t.type == type; });
+    };
+    if (!m_receivedChanged.wait_for(lock, timeout, [&] { return find() != m_received.end(); })) {
+        return std::nullopt;
+    }
+    auto it = find();
+    DeviceTransmission t = std::move(*it);
+    m_received.erase(it);
+    return t;
+}
+
+std::optional<DeviceRequest> FakeDevice::nextRequest(std::chrono::milliseconds timeout) {
+    std::optional<DeviceTransmission> t = nextTransmission(TransmissionType::Request, timeout);
+    if (!t || t->payload.size() < 5) {
+        return std::nullopt;
+    }
+    DeviceRequest r;
+    r.type = static_cast<internal::Request::RequestType>(t->payload[0]);
+    std::memcpy(&r.requestId, t->payload.data() + 1, sizeof(r.requestId));
+    r.body.assign(t->payload.begin() + 5, t->payload.end());
+    return r;
+}
+
+std::vector<DeviceTransmission> FakeDevice::takeTransmissions(std::size_t count,
+                                                              std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_receivedChanged.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
+    std::vector<DeviceTransmission> out(std::make_move_iterator(m_received.begin()),
+                                        std::make_move_iterator(m_received.end()));
+    m_received.clear();
+    return out;
+}
+
+void FakeDevice::setResponder(internal::Request::RequestType type, Responder responder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responders[type] = std::move(responder);
+}
+
+Bytes FakeDevice::frameTransmission(TransmissionType type, const Bytes& payload,
+                                    const SendOptions& options) {
+    Bytes wirePayload = payload;
+    uint8_t flags = 0;
+    if (options.compress) {
+        Bytes encoded(internal::Transmission::kMaxTransmissionSize);
+        const internal::RLECompressor::EncodeResult r = internal::RLECompressor::compressToBuffer(
+            payload.data(), payload.size(), encoded.data(), encoded.size());
+        if (r.complete && r.written < payload.size()) {
+            encoded.resize(r.written);
+            wirePayload = std::move(encoded);
+            flags = internal::Transmission::kFlagCompressed;
+        }
+    }
+    TransmissionHeader header{};
+    header.type = static_cast<uint8_t>(type);
+    header.dataLength = static_cast<uint32_t>(wirePayload.size());
+    header.packetCount =
+        static_cast<uint16_t>((kHeaderSize + wirePayload.size() + kBodySize - 1) / kBodySize);
+    header.flags = flags;
+    header.version = options.version;
+    Bytes image(kHeaderSize);
+    std::memcpy(image.data(), &header, kHeaderSize);
+    image.insert(image.end(), wirePayload.begin(), wirePayload.end());
+
+    Bytes out;
+    internal::COBSEncoder cobs;
+    for (std::size_t id = 0, offset = 0; offset < image.size(); ++id, offset += kBodySize) {
+        const std::size_t length = std::min(kBodySize, image.size() - offset);
+        Bytes raw = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                     static_cast<uint8_t>(length), 0};
+        raw.insert(raw.end(), image.begin() + offset, image.begin() + offset + length);
+        Bytes encoded(cobs.getEncodedBufferSize(raw.size()));
+        encoded.resize(cobs.encode(raw.data(), raw.size(), encoded.data()));
+        out.insert(out.end(), encoded.begin(), encoded.end());
+        out.push_back(0x00);
+    }
+    return out;
+}
+
+void FakeDevice::writeToHost(const Bytes& bytes) {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (writeAll(m_deviceFd, bytes.data(), bytes.size())) {
+        m_bytesSent += bytes.size();
+    }
+}
+
+void FakeDevice::sendTransmission(TransmissionType type, const Bytes& payload,
+                                  const SendOptions& options) {
+    writeToHost(frameTransmission(type, payload, options));
+}
+
+void FakeDevice::sendResponse(internal::Request::RequestType type, uint32_t requestId,
+                              const Bytes& body, const SendOptions& options) {
+    internal::Response::ResponseHeader header{type, requestId};
+    Bytes payload(sizeof(header));
+    std::memcpy(payload.data(), &header, sizeof(header));
+    payload.insert(payload.end(), body.begin(), body.end());
+    sendTransmission(TransmissionType::Response, payload, options);
+}
+
+Bytes FakeDevice::eventPayload(const internal::Eventing::EventHeader& header, const Bytes& extra) {
+    Bytes payload(sizeof(header));
+    std::memcpy(payload.data(), &header, sizeof(header));
+    payload.insert(payload.end(), extra.begin(), extra.end());
+    return payload;
+}
+
+void FakeDevice::sendEvent(const internal::Eventing::EventHeader& header, const Bytes& extra) {
+    sendTransmission(TransmissionType::Event, eventPayload(header, extra));
+}
+
+Bytes FakeDevice::moduleDataPayload(uint16_t moduleId, const Bytes& data) {
+    internal::ModuleData::ModuleDataHeader header{};
+    header.type = internal::ModuleData::ModuleDataType::NewData;
+    header.data.dataUnit.id = moduleId;
+    header.data.dataUnit.len = static_cast<uint16_t>(data.size());
+    Bytes payload(sizeof(header));
+    std::memcpy(payload.data(), &header, sizeof(header));
+    payload.insert(payload.end(), data.begin(), data.end());
+    return payload;
+}
+
+void FakeDevice::sendModuleData(uint16_t moduleId, const Bytes& data) {
+    sendTransmission(TransmissionType::ModuleData, moduleDataPayload(moduleId, data));
+}
+
+void FakeDevice::sendRaw(const Bytes& bytes) {
+    writeToHost(bytes);
+}
+
+bool FakeDevice::waitUntilDelivered(std::chrono::milliseconds timeout) {
+    std::size_t sent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        sent = m_bytesSent;
+    }
+    std::unique_lock<std::mutex> lock(m_deliveryMutex);
+    return m_deliveredChanged.wait_for(lock, timeout, [&] { return m_bytesDelivered >= sent; });
+}
+
+}  // namespace vetra::test

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/event_header.h"
+#include "transport/request.h"
+#include "transport/transmission_header.h"
+
+namespace vetra::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A transmission as the device received it from the host.
+struct DeviceTransmission {
+    internal::Transmission::TransmissionType type;
+    uint8_t flags;           // as sent; bit 7 when the payload was compressed
+    uint8_t version;         // as sent
+    uint16_t packetCount;    // as sent
+    std::size_t wireLength;  // payload bytes on the wire (before expansion)
+    Bytes payload;           // expanded
+};
+
+// A Request transmission, parsed.
+struct DeviceRequest {
+    internal::Request::RequestType type;
+    uint32_t requestId;
+    Bytes body;  // the bytes after type and id
+};
+
+// How the device sends a transmission.
+struct DeviceSendOptions {
+    uint8_t version = internal::Transmission::kProtocolVersion;
+    bool compress = false;  // RLE-encode the payload when that is shorter
+};
+
+// A scripted device on the far end of a socket pair. It speaks real frames:
+// COBS frames of 4-byte packet headers, transmissions cut by the segmentation
+// rule, RLE-compressed payloads. It has a reassembler of its own that is
+// stricter than the host's: packets of one transmission must come in order
+// and whole, with packetCount and body lengths as the rule says; anything
+// else counts as a wire error.
+//
+// Two threads: the device thread reads what the host writes and runs the
+// responders; the delivery thread hands what the device sends to the host
+// reader, at most 512 bytes per call, as a serial port does. Nothing is ever
+// delivered from inside the host's write call.
+class FakeDevice {
+  public:
+    using HostReader = std::function<void(const uint8_t*, std::size_t)>;
+    using HostWriter = std::function<void(const uint8_t*, std::size_t)>;
+    // Gives the body of the answer, or nothing to leave the request unanswered.
+    using Responder = std::function<std::optional<Bytes>(const DeviceRequest&)>;
+
+    using SendOptions = DeviceSendOptions;
+
+    static constexpr std::chrono::milliseconds kDefaultWait{5000};
+
+    // toHost receives the device's bytes on the delivery thread; it must stay
+    // callable until the fake device is destroyed.
+    explicit FakeDevice(HostReader toHost);
+    ~FakeDevice();
+    FakeDevice(const FakeDevice&) = delete;
+    FakeDevice& operator=(const FakeDevice&) = delete;
+
+    // The host's write callback: bytes go into the link and return at once.
+    HostWriter writer();
+
+    // --- What the host sent -------------------------------------------------
+    // The oldest received transmission (of the type), removed from the queue.
+    std::optional<DeviceTransmission> nextTransmission(
+        std::chrono::milliseconds timeout = kDefaultWait);
+    std::optional<DeviceTransmission> nextTransmission(
+        internal::Transmission::TransmissionType type,
+        std::chrono::milliseconds timeout = kDefaultWait);
+    std::optional<DeviceRequest> nextRequest(std::chrono::milliseconds timeout = kDefaultWait);
+    // Waits until count transmissions are queued, then takes them all.
+    std::vector<DeviceTransmission> takeTransmissions(
+        std::size_t count, std::chrono::milliseconds timeout = kDefaultWait);
+    // Frames, packets or transmissions that broke the wire rules.
+    std::size_t wireErrors() const { return m_wireErrors.load(); }
+    std::string lastWireError() const;
+
+    // Answers every later request of the type on the device thread.
+    void setResponder(internal::Request::RequestType type, Responder responder);
+
+    // --- What the device sends ----------------------------------------------
+    void sendTransmission(internal::Transmission::TransmissionType type, const Bytes& payload,
+                          const SendOptions& options);
+    void sendTransmission(internal::Transmission::TransmissionType type, const Bytes& payload) {
+        sendTransmission(type, payload, SendOptions());
+    }
+    void sendResponse(internal::Request::RequestType type, uint32_t requestId, const Bytes& body,
+                      const SendOptions& options = SendOptions());
+    void respond(const DeviceRequest& request, const Bytes& body) {
+        sendResponse(request.type, request.requestId, body);
+    }
+    void sendEvent(const internal::Eventing::EventHeader& header, const Bytes& extra = {});
+    // One record in the 5-byte module-data header.
+    void sendModuleData(uint16_t moduleId, const Bytes& data);
+    void sendRaw(const Bytes& bytes);
+    // Waits until the host reader has returned from every byte sent so far.
+    bool waitUntilDelivered(std::chrono::milliseconds timeout = kDefaultWait);
+
+    // Payload builders for tests that send them by hand.
+    static Bytes eventPayload(const internal::Eventing::EventHeader& header, const Bytes& extra);
+    static Bytes moduleDataPayload(uint16_t moduleId, const Bytes& data);
+    // The frames the segmentation rule gives for a transmission.
+    static Bytes frameTransmission(internal::Transmission::TransmissionType type,
+                                   const Bytes& payload, const SendOptions& options);
+
+  private:
+    void deviceLoop();
+    void deliveryLoop();
+    void onFrame(const Bytes& encoded);
+    void onPacket(uint16_t id, const uint8_t* body, std::size_t length);
+    void onTransmission(const uint8_t* header, const Bytes& payload);
+    void wireError(const std::string& what);
+    void writeToHost(const Bytes& bytes);
+
+    HostReader m_toHost;
+    int m_hostFd = -1;    // the host's end: written by writer(), read by the delivery thread
+    int m_deviceFd = -1;  // the device's end
+
+    // Reassembly state, touched by the device thread only.
+    Bytes m_frame;
+    Bytes m_assembly;
+    bool m_assembling = false;
+    uint16_t m_nextPacketId = 0;
+
+    std::atomic<std::size_t> m_wireErrors{0};
+
+    // Guards m_received, m_responders and m_lastWireError.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_receivedChanged;
+    std::deque<DeviceTransmission> m_received;
+    std::map<internal::Request::RequestType, Responder> m_responders;
+    std::string m_lastWireError;
+
+    // Held across one whole device transmission, so responders and test
+    // threads never interleave packets; guards m_bytesSent.
+    std::mutex m_sendMutex;
+    std::size_t m_bytesSent = 0;
+
+    // Guards m_bytesDelivered. Never held together with m_sendMutex.
+    std::mutex m_deliveryMutex;
+    std::condition_variable m_deliveredChanged;
+    std::size_t m_bytesDelivered = 0;
+
+    std::thread m_deviceThread;
+    std::thread m_deliveryThread;
+};
+
+}  // namespace vetra::test

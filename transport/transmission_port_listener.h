@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "transport/cobs_encoder.h"
+#include "transport/packet.h"
+#include "transport/packet_serial.h"
+#include "transport/transmission.h"
+#include "transport/transmission_port_listener_interface.h"
+#include "transport/vetra_tp.h"
+#include "transport/vetra_transmission_handler.h"
+
+namespace vetra::internal {
+
+// What the device can make the listener store until someone collects it.
+// Records beyond the per-id limit push out the oldest of that id; records of
+// a module id beyond kMaxModuleIds queued ids are dropped.
+inline constexpr std::size_t kMaxModuleRecordsPerId = 64;
+inline constexpr std::size_t kMaxModuleIds = 64;
+// ConfigFull bodies are kept only for requests that received them; beyond
+// this many uncollected bodies the oldest is dropped.
+inline constexpr std::size_t kMaxStoredConfigBodies = 4;
+
+// The host end of one device link: frames and sends commands, files and
+// requests, and dispatches what the device sends. It starts no thread:
+// receiving runs on the thread that calls ingressBytes, sending on the
+// caller's thread.
+//
+// Locks. m_sendMutex serialises sends: it is held across one whole
+// transmission, so packets of two transmissions never interleave on the wire;
+// it is never taken on the receive path. m_pendingMutex, m_moduleDataMutex
+// and m_configMutex each guard their own store and are never held together,
+// nor with m_sendMutex.
+//
+// Init must not overlap a call of ingressBytes (the framer's receive state is
+// not guarded); the write callback must not deliver received bytes back into
+// ingressBytes on the writing thread.
+class TransmissionPortListener final : public ITransmissionPortListener {
+  public:
+    using WriteCallback = std::function<void(const uint8_t*, std::size_t)>;
+    using ResponseCallback = std::function<void(const Response::Response&)>;
+
+    // The handler is not owned and outlives the listener.
+    explicit TransmissionPortListener(IVetraTransmissionHandler& handler);
+    ~TransmissionPortListener() override;
+
+    TransmissionPortListener(const TransmissionPortListener&) = delete;
+    TransmissionPortListener& operator=(const TransmissionPortListener&) = delete;
+
+    // An empty callback stops writing: packets are built and dropped.
+    void setWriteCallback(WriteCallback callback);
+    // Received serial bytes; ignored before Init.
+    void ingressBytes(const uint8_t* bytes, std::size_t len);
+
+    void Init() override;
+    void ReadDataStream();
+
+    void SendCommand(const Command::CommandHeader& header, const void* body,
+                     std::size_t len) override;
+    void SendRawCommand(const uint8_t* bytes, std::size_t len) override;
+    std::optional<Response::Response> SendRequest(Request::Request& request,
+                                                  int timeoutMs) override;
+    void SendFile(Files::FileType type, const uint8_t* data, uint32_t len,
+                  const char* path) override;
+
+    // Moves every queued record of the module into out; false (out untouched)
+    // when none is queued.
+    bool TryPopModuleDataRaw(uint16_t moduleId, std::vector<std::vector<uint8_t>>& out);
+    // Takes the ConfigFull body received for the request; false when none.
+    bool GetConfigFullData(uint32_t requestId, std::vector<uint8_t>& out);
+
+    void HandleTransmission(const Transmission::Transmission& transmission);
+    void OnResponse(const Response::Response& response);
+
+    static uint32_t GenerateRequestId();
+
+  private:
+    using Packet = TPacket<PacketHeader>;
+
+    // Sends one transmission under the send lock; nothing before Init.
+    void send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
+    // Completes the waiting request; false when none waits for the id.
+    bool deliverResponse(const Response::Response& response);
+    void removePending(uint32_t requestId);
+    void handleEvent(const uint8_t* payload, std::size_t size);
+    void handleResponse(const uint8_t* payload, std::size_t size);
+    void handleModuleData(const uint8_t* payload, std::size_t size);
+    void storeConfigBody(uint32_t requestId, const uint8_t* body, std::size_t size);
+    void dropConfigBody(uint32_t requestId);
+
+    // Replaced only by Init, under m_sendMutex.
+    std::unique_ptr<PacketSerial<Packet>> m_framer;
+    std::unique_ptr<VetraTP<Packet>> m_transport;
+    COBSEncoder m_encoder;  // lent to the framer
+    IVetraTransmissionHandler& m_handler;
+
+    // Guards m_framer and m_transport against Init, m_writeCallback, and the
+    // framer's copy of it while a transmission is being written.
+    std::mutex m_sendMutex;
+    WriteCallback m_writeCallback;
+
+    // Guards m_pending.
+    std::mutex m_pendingMutex;
+    std::unordered_map<uint32_t, ResponseCallback> m_pending;
+
+    // Guards m_moduleData.
+    std::mutex m_moduleDataMutex;
+    std::unordered_map<uint16_t, std::deque<std::vector<uint8_t>>> m_moduleData;
+
+    // Guards m_configBodies: (request id, body), oldest first.
+    std::mutex m_configMutex;
+    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> m_configBodies;
+};
+
+}  // namespace vetra::internal
