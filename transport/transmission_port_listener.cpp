@@ -244,8 +244,9 @@ std::optional<Response::Response> TransmissionPortListener::SendRequest(Request:
 }
 
 bool TransmissionPortListener::deliverResponse(const Response::Response& response) {
+    const uint32_t id = response.header.requestId;  // a copy: the field is packed
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    auto it = m_pending.find(response.header.requestId);
+    auto it = m_pending.find(id);
     if (it == m_pending.end()) {
         return false;
     }
