@@ -237,7 +237,7 @@ TEST_F(TransmissionPortListenerTest, UncollectedConfigFullBodiesAreBounded) {
     for (std::size_t i = 0; i < kMaxStoredConfigBodies + 1; ++i) {
         Request::Request r = request(RequestType::ConfigFull);
         ASSERT_TRUE(listener.SendRequest(r, 5000).has_value());
-        ids.push_back(r.requestId);
+        ids.push_back(uint32_t{r.requestId});
     }
     EXPECT_NE(capture.finish().find(
                   line("WARNING", "ConfigFull store full, dropping body for request ID: " +
