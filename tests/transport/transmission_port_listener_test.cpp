@@ -62,7 +62,7 @@ class RecordingHandler : public IVetraTransmissionHandler {
     std::vector<Seen> transmissions;
 
   private:
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // guards events and transmissions while the listener delivers
 };
 
 class TransmissionPortListenerTest : public ::testing::Test {
