@@ -15,6 +15,12 @@ if(VETRA_SANITIZE)
     if(VETRA_SANITIZE MATCHES "undefined")
         # A UB report must fail the test that caused it.
         add_compile_options(-fno-sanitize-recover=all)
+        # GCC leaves the float-to-integer overflow check out of "undefined";
+        # configuration values and renderer levels go through such casts.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            add_compile_options(-fsanitize=float-cast-overflow)
+            add_link_options(-fsanitize=float-cast-overflow)
+        endif()
     endif()
 endif()
 
