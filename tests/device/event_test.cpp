@@ -83,7 +83,8 @@ TEST(Event, MoveTakesThePayload) {
     EXPECT_FALSE(moved.hasExtraMessage());
     EXPECT_EQ(target.getExtraMessageStr(), bytes);
 
-    target = std::move(target);
+    Event& alias = target;  // self-move through an alias the compiler cannot flag
+    target = std::move(alias);
     EXPECT_EQ(target.getExtraMessageStr(), bytes);
 }
 
@@ -98,7 +99,8 @@ TEST(Event, CopyAssignmentReleasesTheOldAndSharesTheNew) {
     a = b;
     EXPECT_EQ(a.getExtraMessageStr(), b.getExtraMessageStr());
     EXPECT_EQ(EventType{a.header.type}, EventType::Custom);
-    a = a;
+    const Event& self = a;
+    a = self;
     b = Event();
     EXPECT_STREQ(a.getExtraMessageStr(), "xy");
     a = b;
