@@ -1,5 +1,7 @@
 #include "support/fake_device.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,11 +27,21 @@ constexpr std::size_t kBodySize = 249;
 constexpr std::size_t kReadSize = 512;
 constexpr std::size_t kMaxFrame = 256;
 
+// Writes every byte to a socket or a terminal, blocking or not; false when
+// the far end is gone.
 bool writeAll(int fd, const uint8_t* bytes, std::size_t len) {
     while (len > 0) {
-        const ssize_t n = ::send(fd, bytes, len, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, bytes, len, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) {
+            n = ::write(fd, bytes, len);
+        }
         if (n < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd pfd{fd, POLLOUT, 0};
+                ::poll(&pfd, 1, 1000);
                 continue;
             }
             return false;
@@ -46,23 +58,49 @@ FakeDevice::FakeDevice(HostReader toHost) : m_toHost(std::move(toHost)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         throw std::runtime_error("socketpair failed");
     }
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error("pipe failed");
+    }
     m_hostFd = fds[0];
     m_deviceFd = fds[1];
     m_deviceThread = std::thread([this] { deviceLoop(); });
     m_deliveryThread = std::thread([this] { deliveryLoop(); });
 }
 
+FakeDevice::FakeDevice(OnDescriptor device) : m_deviceFd(device.fd), m_ownsLink(false) {
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    m_deviceThread = std::thread([this] { deviceLoop(); });
+}
+
 FakeDevice::~FakeDevice() {
-    // Wakes both readers with end of stream.
-    ::shutdown(m_hostFd, SHUT_RDWR);
-    ::shutdown(m_deviceFd, SHUT_RDWR);
+    const uint8_t stop = 1;
+    while (::write(m_stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    if (m_ownsLink) {
+        // Wakes the delivery thread with end of stream.
+        ::shutdown(m_hostFd, SHUT_RDWR);
+        ::shutdown(m_deviceFd, SHUT_RDWR);
+    }
     m_deviceThread.join();
-    m_deliveryThread.join();
-    ::close(m_hostFd);
-    ::close(m_deviceFd);
+    if (m_deliveryThread.joinable()) {
+        m_deliveryThread.join();
+    }
+    if (m_ownsLink) {
+        ::close(m_hostFd);
+        ::close(m_deviceFd);
+    }
+    ::close(m_stopPipe[0]);
+    ::close(m_stopPipe[1]);
 }
 
 FakeDevice::HostWriter FakeDevice::writer() {
+    if (!m_ownsLink) {
+        throw std::logic_error("the host end of this fake device is not in the test");
+    }
     return [this](const uint8_t* bytes, std::size_t len) { writeAll(m_hostFd, bytes, len); };
 }
 
@@ -88,8 +126,18 @@ void FakeDevice::deliveryLoop() {
 void FakeDevice::deviceLoop() {
     uint8_t buffer[4096];
     for (;;) {
+        pollfd fds[2] = {{m_deviceFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
         const ssize_t n = ::read(m_deviceFd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
         if (n <= 0) {
@@ -374,6 +422,9 @@ void FakeDevice::sendRaw(const Bytes& bytes) {
 }
 
 bool FakeDevice::waitUntilDelivered(std::chrono::milliseconds timeout) {
+    if (!m_ownsLink) {
+        return false;
+    }
     std::size_t sent = 0;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);

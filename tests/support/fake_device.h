@@ -56,6 +56,10 @@ struct DeviceSendOptions {
 // responders; the delivery thread hands what the device sends to the host
 // reader, at most 512 bytes per call, as a serial port does. Nothing is ever
 // delivered from inside the host's write call.
+//
+// It can also sit on a descriptor of the test's own, such as the master side
+// of a pseudo-terminal whose slave the library opens as its serial port:
+// then there is no host reader, no delivery thread and no writer.
 class FakeDevice {
   public:
     using HostReader = std::function<void(const uint8_t*, std::size_t)>;
@@ -70,11 +74,18 @@ class FakeDevice {
     // toHost receives the device's bytes on the delivery thread; it must stay
     // callable until the fake device is destroyed.
     explicit FakeDevice(HostReader toHost);
+    // The device's end of a link that the test made; not owned, and must stay
+    // open until the fake device is destroyed.
+    struct OnDescriptor {
+        int fd;
+    };
+    explicit FakeDevice(OnDescriptor device);
     ~FakeDevice();
     FakeDevice(const FakeDevice&) = delete;
     FakeDevice& operator=(const FakeDevice&) = delete;
 
     // The host's write callback: bytes go into the link and return at once.
+    // Throws std::logic_error on a fake device that sits on a descriptor.
     HostWriter writer();
 
     // --- What the host sent -------------------------------------------------
@@ -111,6 +122,7 @@ class FakeDevice {
     void sendModuleData(uint16_t moduleId, const Bytes& data);
     void sendRaw(const Bytes& bytes);
     // Waits until the host reader has returned from every byte sent so far.
+    // Always false on a descriptor: what the host has read is not known.
     bool waitUntilDelivered(std::chrono::milliseconds timeout = kDefaultWait);
 
     // Payload builders for tests that send them by hand.
@@ -130,8 +142,11 @@ class FakeDevice {
     void writeToHost(const Bytes& bytes);
 
     HostReader m_toHost;
-    int m_hostFd = -1;    // the host's end: written by writer(), read by the delivery thread
-    int m_deviceFd = -1;  // the device's end
+    int m_hostFd = -1;       // the host's end: written by writer(), read by the delivery thread
+    int m_deviceFd = -1;     // the device's end
+    bool m_ownsLink = true;  // false on a descriptor of the test's
+    // Written to once to stop the device thread.
+    int m_stopPipe[2] = {-1, -1};
 
     // Reassembly state, touched by the device thread only.
     Bytes m_frame;
