@@ -13,11 +13,13 @@
 
 #include "device/id_creator.h"
 #include "device/serial_io_adapter.h"
+#include "support/event_headers.h"
 #include "support/fake_device.h"
 #include "support/fake_serial_port.h"
 #include "support/handshake_answer.h"
 #include "support/manual_clock.h"
 #include "support/pseudo_terminal.h"
+#include "support/recording_device.h"
 #include "support/stdout_capture.h"
 #include "vetra/vetra.h"
 
@@ -31,9 +33,11 @@ using Request::RequestType;
 using test::Bytes;
 using test::countOccurrences;
 using test::DeviceRequest;
+using test::eventHeader;
 using test::FakeSerialPort;
 using test::HandshakeAnswer;
 using test::ManualClock;
+using TestDevice = test::RecordingDevice;
 using test::StdoutCapture;
 using Transmission::TransmissionType;
 
@@ -41,75 +45,9 @@ std::string errorLine(const std::string& message) {
     return std::string("[  Vetra   ] ERROR - BaseVetraDevice: ") + message + "\n";
 }
 
-EventHeader eventHeader(EventType type) {
-    EventHeader header{};
-    header.type = type;
-    return header;
-}
-
-EventHeader heartbeat(Status status) {
-    EventHeader header = eventHeader(EventType::HeartBeat);
-    header.data.heartBeat.status = status;
-    header.data.heartBeat.enabled = 1;
-    return header;
-}
-
-EventHeader registeredEntity(uint16_t id) {
-    EventHeader header = eventHeader(EventType::RegisteredEntity);
-    header.data.registeredEntity.id = id;
-    return header;
-}
-
 uint32_t typeOf(const Eventing::Event& event) {
     return static_cast<uint32_t>(event.header.type);
 }
-
-// A concrete device that counts its disconnects and can run a hook in OnEvent.
-class TestDevice : public BaseVetraDevice {
-  public:
-    explicit TestDevice(std::shared_ptr<DeviceClock> clock = nullptr) {
-        if (clock) {
-            SetClock(std::move(clock));
-        }
-    }
-    ~TestDevice() override { ReleaseConnection(); }
-
-    kl_base_t* GetBasePtr() override { return nullptr; }
-    const kl_base_t* GetBasePtr() const override { return nullptr; }
-
-    void Disconnect() override {
-        ++disconnects;
-        BaseVetraDevice::Disconnect();
-    }
-
-    void OnEvent(const Eventing::Event& event) override {
-        std::function<void(const Eventing::Event&)> hook;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            seen.push_back(typeOf(event));
-            hook = onEvent;
-        }
-        if (hook) {
-            hook(event);
-        }
-    }
-
-    void setOnEvent(std::function<void(const Eventing::Event&)> hook) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        onEvent = std::move(hook);
-    }
-    std::vector<uint32_t> seenTypes() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return seen;
-    }
-
-    std::atomic<int> disconnects{0};
-
-  private:
-    std::mutex m_mutex;  // guards seen and onEvent
-    std::vector<uint32_t> seen;
-    std::function<void(const Eventing::Event&)> onEvent;
-};
 
 class BaseVetraDeviceTest : public ::testing::Test {
   protected:
@@ -247,7 +185,7 @@ TEST_F(BaseVetraDeviceTest, HeartbeatRestartsTheWindowAndGivesTheStatus) {
     EXPECT_EQ(device.GetCurrentStatus(), 1);  // the handshake's status
 
     clock->advance(4000);
-    send(heartbeat(Status::Fatal));
+    send(test::heartbeatHeader(Status::Fatal));
     deliverAll();
     EXPECT_EQ(device.GetCurrentStatus(), 3);
 
@@ -262,7 +200,7 @@ TEST_F(BaseVetraDeviceTest, QueueKeepsTheNewest128EventsOldestFirst) {
     test::answerHandshakes(port.device());
     ASSERT_TRUE(connect());
     for (uint16_t id = 0; id < 130; ++id) {
-        send(registeredEntity(id));
+        send(test::registeredEntityHeader(id));
     }
     deliverAll();
 
@@ -280,7 +218,7 @@ TEST_F(BaseVetraDeviceTest, LatestEventKeepsTheExtraMessage) {
     ASSERT_TRUE(connect());
     EXPECT_FALSE(device.GetLatestEvent());
     port.device().sendEvent(eventHeader(EventType::Custom), Bytes{'h', 'i'});
-    send(registeredEntity(7));
+    send(test::registeredEntityHeader(7));
     port.device().sendEvent(eventHeader(EventType::Error), Bytes{'o', 'o', 'p', 's'});
     deliverAll();
 
@@ -294,9 +232,9 @@ TEST_F(BaseVetraDeviceTest, LatestEventKeepsTheExtraMessage) {
 TEST_F(BaseVetraDeviceTest, DisconnectEndsTheConnectionAtOnceButKeepsTheQueue) {
     test::answerHandshakes(port.device());
     ASSERT_TRUE(connect());
-    send(registeredEntity(1));
-    send(heartbeat(Status::Active));
-    send(registeredEntity(2));
+    send(test::registeredEntityHeader(1));
+    send(test::heartbeatHeader(Status::Active));
+    send(test::registeredEntityHeader(2));
     deliverAll();
 
     device.Disconnect();
@@ -323,7 +261,7 @@ TEST_F(BaseVetraDeviceTest, ReconnectClosesThePreviousPortAndWorksOverTheNewOne)
     EXPECT_STREQ(device.GetLatestHandshake()->deviceId, "SECOND");
     EXPECT_EQ(device.GetCurrentStatus(), 2);
 
-    second.device().sendEvent(registeredEntity(9));
+    second.device().sendEvent(test::registeredEntityHeader(9));
     ASSERT_TRUE(second.device().waitUntilDelivered());
     std::optional<Eventing::Event> latest = device.GetLatestEvent();
     ASSERT_TRUE(latest);
@@ -343,7 +281,7 @@ TEST_F(BaseVetraDeviceTest, OnEventRunsWithoutTheDeviceLock) {
         device.DrainEvents();
         ++calls;
     });
-    send(registeredEntity(3));
+    send(test::registeredEntityHeader(3));
     deliverAll();
     EXPECT_EQ(calls.load(), 1);
 }
@@ -487,7 +425,7 @@ TEST(BaseVetraDeviceOverPseudoTerminal, ConnectsAndTalksThroughTheBuiltInPort) {
     EXPECT_STREQ(device.GetLatestHandshake()->deviceId, "PTY-1");
     EXPECT_EQ(device.GetCurrentStatus(), 0);
 
-    fake.sendEvent(heartbeat(Status::Error));
+    fake.sendEvent(test::heartbeatHeader(Status::Error));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (device.GetCurrentStatus() != 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
