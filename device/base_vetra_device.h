@@ -54,7 +54,9 @@ class BaseVetraDevice : public IVetraDevice {
     // the virtual Disconnect, which closes the port.
     bool Connect(ISerialIO* io) override;
     // Stops the connection and closes the port. Handshake, latest event and
-    // heartbeat are dropped at once; queued events stay drainable.
+    // heartbeat are dropped at once; queued events stay drainable. Waits for
+    // a delivery in flight on another thread; not to be called from inside
+    // OnEvent (closing a port waits for its delivering thread).
     void Disconnect() override;
     bool IsConnected() const override;
     // The status byte of the last heartbeat, or -1 without one.

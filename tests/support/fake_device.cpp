@@ -40,8 +40,11 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t len) {
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A host that stopped reading: give up rather than hang.
                 pollfd pfd{fd, POLLOUT, 0};
-                ::poll(&pfd, 1, 1000);
+                if (::poll(&pfd, 1, 1000) <= 0) {
+                    return false;
+                }
                 continue;
             }
             return false;
