@@ -9,6 +9,7 @@
 #include "device/event_header.h"
 #include "device/id_creator.h"
 #include "device/kinlet_core.h"
+#include "support/event_headers.h"
 #include "support/fake_serial_port.h"
 #include "support/handshake_answer.h"
 
@@ -32,10 +33,7 @@ class ModuleData : public ::testing::Test {
         for (const auto& [name, data] : records) {
             port.device().sendModuleData(IDCreator::createId(name), data);
         }
-        Eventing::EventHeader marker{};
-        marker.type = Eventing::EventType::RegisteredEntity;
-        marker.data.registeredEntity.id = ++m_marker;
-        port.device().sendEvent(marker);
+        port.device().sendEvent(test::registeredEntityHeader(++m_marker));
         ASSERT_TRUE(port.device().waitUntilDelivered());
         const auto latest = core.GetLatestEvent();
         ASSERT_TRUE(latest.has_value());

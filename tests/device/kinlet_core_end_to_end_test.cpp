@@ -17,6 +17,7 @@
 #include "device/event_header.h"
 #include "device/id_creator.h"
 #include "device/kinlet_core.h"
+#include "support/event_headers.h"
 #include "support/fake_device.h"
 #include "support/handshake_answer.h"
 #include "support/pseudo_terminal.h"
@@ -50,13 +51,6 @@ Bytes id(std::string_view name) {
 
 Bytes text(std::string_view s) {
     return Bytes(s.begin(), s.end());
-}
-
-EventHeader entityEvent(uint16_t entity) {
-    EventHeader header{};
-    header.type = EventType::RegisteredEntity;
-    header.data.registeredEntity.id = entity;
-    return header;
 }
 
 const std::string kDeviceConfiguration = R"({"channels":[{"name":"strip","leds":60}]})";
@@ -99,7 +93,7 @@ class KinletCoreOverPty : public ::testing::Test {
     }
 
     bool sendEntityAndWait(uint16_t entity) {
-        device.sendEvent(entityEvent(entity));
+        device.sendEvent(test::registeredEntityHeader(entity));
         return waitForLatest([entity](const vetra::Event& latest) {
             return latest.getType() == 128 && latest.getData()->id == entity;
         });

@@ -18,6 +18,7 @@
 #include "device/event_header.h"
 #include "device/id_creator.h"
 #include "device/kinlet_animate_core.h"
+#include "support/event_headers.h"
 #include "support/fake_serial_port.h"
 #include "support/handshake_answer.h"
 #include "support/pseudo_terminal.h"
@@ -56,13 +57,6 @@ Bytes idBytes(std::string_view name) {
     return {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)};
 }
 
-Eventing::EventHeader entityEvent(uint16_t id) {
-    Eventing::EventHeader header{};
-    header.type = Eventing::EventType::RegisteredEntity;
-    header.data.registeredEntity.id = id;
-    return header;
-}
-
 class KinletCoreTest : public ::testing::Test {
   protected:
     void SetUp() override { test::answerHandshakes(port.device()); }
@@ -87,7 +81,7 @@ class KinletCoreTest : public ::testing::Test {
 
     // Sends an entity event and waits until it is the core's latest event.
     void deliverEvent(uint16_t id) {
-        port.device().sendEvent(entityEvent(id));
+        port.device().sendEvent(test::registeredEntityHeader(id));
         ASSERT_TRUE(port.device().waitUntilDelivered());
     }
 
@@ -394,7 +388,7 @@ TEST(KinletCoreLifetime, DestroyingConnectedCoresWhileEventsArriveIsSafe) {
             flood = std::thread([&] {
                 uint16_t id = 0;
                 while (flooding) {
-                    port.device().sendEvent(entityEvent(++id));
+                    port.device().sendEvent(test::registeredEntityHeader(++id));
                 }
             });
             std::this_thread::sleep_for(5ms);
