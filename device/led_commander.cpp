@@ -20,11 +20,6 @@ uint16_t animationId(led::Animation animation) {
                                                                 : text->second);
 }
 
-uint8_t animationFlags(bool reversed, bool oneShot) {
-    return static_cast<uint8_t>((reversed ? Command::LED::kAnimationFlagReversed : 0) |
-                                (oneShot ? Command::LED::kAnimationFlagOneShot : 0));
-}
-
 }  // namespace
 
 LEDCommander::LEDCommander(SendFunction send) : m_send(std::move(send)) {}
@@ -59,7 +54,7 @@ LEDCommand LEDCommander::SetAnimation(std::string_view zone, led::Animation anim
     body.animationId = animationId(animation);
     body.delay = detail::wireDelayMs(delay);
     body.color = color;
-    body.flags = animationFlags(reversed, oneShot);
+    body.flags = Command::LED::animationFlags(reversed, oneShot);
     return send(command);
 }
 
@@ -72,7 +67,7 @@ LEDCommand LEDCommander::SetGroupAnimation(std::string_view group, led::Animatio
     body.animationId = animationId(animation);
     body.delay = detail::wireDelayMs(delay);
     body.color = color;
-    body.flags = animationFlags(reversed, oneShot);
+    body.flags = Command::LED::animationFlags(reversed, oneShot);
     return send(command);
 }
 

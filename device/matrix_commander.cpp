@@ -24,11 +24,6 @@ constexpr std::size_t kMaxText = Constants::LED::kMaxMatrixTextLength;
 static_assert(kMaxText <= Command::LED::kMatrixTextFieldSize,
               "the longest text must fit the text field");
 
-uint8_t bitmapFlags(bool setColor, bool oneShot) {
-    return static_cast<uint8_t>((setColor ? Command::LED::kBitmapFlagSetColor : 0) |
-                                (oneShot ? Command::LED::kBitmapFlagOneShot : 0));
-}
-
 void checkTextLength(std::string_view text) {
     if (text.size() > kMaxText) {
         throw std::length_error("Matrix text exceeds maximum length of " +
@@ -74,7 +69,7 @@ LEDCommand MatrixCommander::SetBitmap(std::string_view zone, std::string_view bi
     body.zoneId = IDCreator::createId(zone);
     body.bitmapId = IDCreator::createId(bitmap);
     body.color = color;
-    body.flags = bitmapFlags(setColor, oneShot);
+    body.flags = Command::LED::bitmapFlags(setColor, oneShot);
     return send(command);
 }
 
@@ -86,7 +81,7 @@ LEDCommand MatrixCommander::SetGroupBitmap(std::string_view group, std::string_v
     body.groupId = IDCreator::createId(group);
     body.bitmapId = IDCreator::createId(bitmap);
     body.color = color;
-    body.flags = bitmapFlags(setColor, oneShot);
+    body.flags = Command::LED::bitmapFlags(setColor, oneShot);
     return send(command);
 }
 

@@ -28,16 +28,6 @@ std::vector<uint8_t> withBody(const CommandHeader& header, const Body& body) {
     return CommandBuilder::build(header, &body, sizeof(body));
 }
 
-uint8_t animationFlags(bool reversed, bool oneShot) {
-    return static_cast<uint8_t>((reversed ? LED::kAnimationFlagReversed : 0) |
-                                (oneShot ? LED::kAnimationFlagOneShot : 0));
-}
-
-uint8_t bitmapFlags(bool setColor, bool oneShot) {
-    return static_cast<uint8_t>((setColor ? LED::kBitmapFlagSetColor : 0) |
-                                (oneShot ? LED::kBitmapFlagOneShot : 0));
-}
-
 // Copies at most size - 1 characters so a terminator always follows; the
 // field must already be zeroed. Returns the number of characters copied.
 std::size_t copyText(char* field, std::size_t size, const std::string& text) {
@@ -94,7 +84,7 @@ std::vector<uint8_t> CommandBuilder::buildSetAnimation(uint16_t zoneId, uint16_t
     body.animationId = animationId;
     body.delay = delay;
     body.color = color;
-    body.flags = animationFlags(reversed, oneShot);
+    body.flags = LED::animationFlags(reversed, oneShot);
     return withBody(ledHeader(LEDCommandType::SetAnimation), body);
 }
 
@@ -107,7 +97,7 @@ std::vector<uint8_t> CommandBuilder::buildSetAnimationGroup(uint16_t groupId, ui
     body.animationId = animationId;
     body.delay = delay;
     body.color = color;
-    body.flags = animationFlags(reversed, oneShot);
+    body.flags = LED::animationFlags(reversed, oneShot);
     return withBody(ledHeader(LEDCommandType::SetAnimationGroup), body);
 }
 
@@ -149,7 +139,7 @@ std::vector<uint8_t> CommandBuilder::buildSetBitmap(uint16_t zoneId, uint16_t bi
     body.zoneId = zoneId;
     body.bitmapId = bitmapId;
     body.color = color;
-    body.flags = bitmapFlags(setColor, oneShot);
+    body.flags = LED::bitmapFlags(setColor, oneShot);
     return withBody(ledHeader(LEDCommandType::SetBitmap), body);
 }
 
@@ -160,7 +150,7 @@ std::vector<uint8_t> CommandBuilder::buildSetBitmapGroup(uint16_t groupId, uint1
     body.groupId = groupId;
     body.bitmapId = bitmapId;
     body.color = color;
-    body.flags = bitmapFlags(setColor, oneShot);
+    body.flags = LED::bitmapFlags(setColor, oneShot);
     return withBody(ledHeader(LEDCommandType::SetBitmapGroup), body);
 }
 

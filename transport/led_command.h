@@ -53,6 +53,16 @@ inline constexpr uint8_t kAnimationFlagReversed = 0x01;
 inline constexpr uint8_t kAnimationFlagOneShot = 0x02;
 inline constexpr uint8_t kBitmapFlagSetColor = 0x01;
 inline constexpr uint8_t kBitmapFlagOneShot = 0x02;
+
+inline constexpr uint8_t animationFlags(bool reversed, bool oneShot) {
+    return static_cast<uint8_t>((reversed ? kAnimationFlagReversed : 0) |
+                                (oneShot ? kAnimationFlagOneShot : 0));
+}
+
+inline constexpr uint8_t bitmapFlags(bool setColor, bool oneShot) {
+    return static_cast<uint8_t>((setColor ? kBitmapFlagSetColor : 0) |
+                                (oneShot ? kBitmapFlagOneShot : 0));
+}
 inline constexpr uint8_t kDirectBufferFlagDelta = 0x80;
 
 // Text field of the matrix-text body; the builders copy at most one less
