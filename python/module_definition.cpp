@@ -13,7 +13,7 @@ namespace {
 // there (rather than in a static) makes "once" mean once per interpreter.
 constexpr const char* kCompletedModulesKey = "__vetra_python_completed_modules__";
 
-// The interpreter's record of completed modules: spec name -> module.
+// The interpreter's record of completed modules: ModuleSpec name -> module.
 py::dict CompletedModules() {
     PyObject* state = PyInterpreterState_GetDict(PyInterpreterState_Get());
     if (state == nullptr) {
@@ -28,9 +28,9 @@ py::dict CompletedModules() {
 
 }  // namespace
 
-PyObject* CreateOrReuseModule(PyObject* spec, PyModuleDef* /*def*/) {
+PyObject* CreateOrReuseModule(PyObject* moduleSpec, PyModuleDef* /*def*/) {
     try {
-        py::object name = py::handle(spec).attr("name");
+        py::object name = py::handle(moduleSpec).attr("name");
         py::dict completed = CompletedModules();
         if (completed.contains(name)) {
             py::object module = completed[name];

@@ -8,13 +8,13 @@
 namespace vetra::python {
 
 // Create slot. Hands out again the module this interpreter already completed
-// under the spec's name, so a repeated import (also after the module left
+// under the ModuleSpec's name, so a repeated import (also after the module left
 // sys.modules) yields the very same module and submodule objects; otherwise a
 // new, empty module.
-PyObject* CreateOrReuseModule(PyObject* spec, PyModuleDef* def);
+PyObject* CreateOrReuseModule(PyObject* moduleSpec, PyModuleDef* def);
 
 // Body of an exec slot. Runs body on module unless this interpreter already
-// completed a module of the same spec name, and records the module as completed
+// completed a module of the same ModuleSpec name, and records the module as completed
 // only once body has returned, so a failed import leaves nothing half-made
 // behind for the next attempt to reuse. Any error raised by body becomes
 // ImportError. Returns 0 or -1, as an exec slot must.

@@ -171,10 +171,10 @@ LOAD_BY_PATH = textwrap.dedent(
     import importlib.machinery, importlib.util, json, sys
     path = sys.argv[1]
     loader = importlib.machinery.ExtensionFileLoader("_extbridge", path)
-    spec = importlib.util.spec_from_file_location("_extbridge", path, loader=loader)
+    module_spec = importlib.util.spec_from_file_location("_extbridge", path, loader=loader)
     outcome = {"version": sys.version}
     try:
-        module = importlib.util.module_from_spec(spec)
+        module = importlib.util.module_from_spec(module_spec)
         loader.exec_module(module)
         outcome["doc"] = module.__doc__
     except BaseException as error:
