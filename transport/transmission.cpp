@@ -1,5 +1,7 @@
 #include "transport/transmission.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,10 +22,13 @@ Transmission::~Transmission() {
 
 Transmission* Transmission::build(TransmissionType type, const void* payload, std::size_t len,
                                   uint16_t packetCount) {
-    TransmissionSlot* slot = TransmissionPool::instance()->acquire(len + kHeaderSize);
+    // Saturated, so that a length near SIZE_MAX cannot wrap past the pool's
+    // size check into a small slot.
+    const std::size_t total = len <= SIZE_MAX - kHeaderSize ? len + kHeaderSize : SIZE_MAX;
+    TransmissionSlot* slot = TransmissionPool::instance()->acquire(total);
     if (slot == nullptr) {
         ConsoleLogger::getInstance()->logError(kTag, "build: pool acquire failed for %u bytes",
-                                               static_cast<unsigned>(len + kHeaderSize));
+                                               static_cast<unsigned>(total));
         return nullptr;
     }
     TransmissionHeader header{};
@@ -82,16 +87,19 @@ void Transmission::appendPayload(const uint8_t* bytes, std::size_t len) {
         return;
     }
     const std::size_t pos = m_slot->length > kHeaderSize ? m_slot->length : kHeaderSize;
-    const std::size_t newLen = pos - kHeaderSize + len;
-    if (newLen > header->dataLength || newLen + kHeaderSize > m_slot->capacity) {
+    const std::size_t current = pos - kHeaderSize;
+    // Compared by subtraction: current + len could wrap.
+    const std::size_t room =
+        std::min<std::size_t>(header->dataLength, m_slot->capacity - kHeaderSize);
+    if (current > room || len > room - current) {
         ConsoleLogger::getInstance()->logError(
             kTag, "appendPayload overflow (curr=%u, add=%u, decl=%u)",
-            static_cast<unsigned>(pos - kHeaderSize), static_cast<unsigned>(len),
+            static_cast<unsigned>(current), static_cast<unsigned>(len),
             static_cast<unsigned>(header->dataLength));
         return;
     }
     std::memcpy(m_slot->data + pos, bytes, len);
-    m_slot->length = newLen + kHeaderSize;
+    m_slot->length = pos + len;
 }
 
 const TransmissionHeader* Transmission::getHeader() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -106,6 +107,18 @@ TEST(TransmissionPool, ReleaseCountsHoldersAndIgnoresNull) {
     pool->retain(nullptr);
 }
 
+TEST(Transmission, LengthsThatWouldWrapPastTheHeaderAreRefused) {
+    // A caller's length of -1 or -5 in size_t: adding the header must not
+    // wrap it into a small request that the pool grants.
+    const uint8_t payload[4] = {};
+    for (std::size_t len : {SIZE_MAX, SIZE_MAX - 5}) {
+        StdoutCapture capture;
+        EXPECT_EQ(Transmission::build(TransmissionType::Command, payload, len, 1), nullptr);
+        EXPECT_NE(capture.finish().find("TransmissionPool: request too large: 4294967295\n"),
+                  std::string::npos);
+    }
+}
+
 TEST(Transmission, BuildWritesTheHeaderWhateverTheSlotHeld) {
     {
         // Leave garbage in the slot the next build will take.
@@ -169,9 +182,12 @@ TEST(Transmission, CreateAndAppendRespectTheDeclaredLength) {
     t->appendPayload(part, 3);
     t->appendPayload(part, 3);  // would exceed the declared 4 bytes
     t->appendPayload(part, 1);
+    t->appendPayload(part, SIZE_MAX);  // would wrap the new length to 3
     const std::string log = capture.finish();
     EXPECT_EQ(test::countOccurrences(log, "createFromBuffer: invalid input"), 2u);
     EXPECT_NE(log.find("ERROR - Transmission: appendPayload overflow (curr=3, add=3, decl=4)"),
+              std::string::npos);
+    EXPECT_NE(log.find("appendPayload overflow (curr=4, add=4294967295, decl=4)"),
               std::string::npos);
     const uint8_t expected[] = {0xA, 0xB, 0xC, 0xA};
     EXPECT_EQ(std::memcmp(t->getPayloadBytes(), expected, 4), 0);
