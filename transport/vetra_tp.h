@@ -239,6 +239,10 @@ class VetraTP {
     void sendPackets(Transmission::Transmission& t) {
         ILogger* log = ConsoleLogger::getInstance();
         const std::size_t bodySize = m_framer.maxPacketBodySize();
+        if (bodySize < Transmission::kHeaderSize) {
+            log->logError(kTag, "Packet buffer too small for transmission header");
+            return;
+        }
         const uint32_t dataLength = t.getHeader()->dataLength;
         const std::size_t totalSize = std::size_t{dataLength} + Transmission::kHeaderSize;
         const std::size_t packetCount = (totalSize + bodySize - 1) / bodySize;
@@ -247,10 +251,6 @@ class VetraTP {
                      "Sending transmission: type=%d, dataLength=%u, totalSize=%zu, packetCount=%u",
                      static_cast<int>(t.getHeader()->type), static_cast<unsigned>(dataLength),
                      totalSize, static_cast<unsigned>(packetCount));
-        if (bodySize < Transmission::kHeaderSize) {
-            log->logError(kTag, "Packet buffer too small for transmission header");
-            return;
-        }
         const uint8_t* bytes = t.getBuffer();
         P packet{};
         std::size_t offset = 0;  // into header plus payload

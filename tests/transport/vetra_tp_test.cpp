@@ -341,5 +341,20 @@ TEST(VetraTPOverCAN, SenderStopsBecauseTheHeaderDoesNotFitAPacket) {
     EXPECT_EQ(writes, 0u);
 }
 
+TEST(VetraTPOverATinyFramer, SenderStopsWhenPacketsHaveNoRoomForABody) {
+    COBSEncoder cobs;
+    PacketSerial<Packet> framer(&cobs, 0);
+    EXPECT_EQ(framer.maxPacketBodySize(), 0u);
+    std::size_t writes = 0;
+    framer.setWriteCallback([&](const uint8_t*, std::size_t) { ++writes; });
+    VetraTP<Packet> transport(framer);
+    const uint8_t payload[] = {1, 2, 3};
+    StdoutCapture capture;
+    transport.sendTransmission(payload, sizeof(payload), TransmissionType::Command);
+    EXPECT_EQ(capture.finish(),
+              "[  Vetra   ] ERROR - VetraTP: Packet buffer too small for transmission header\n");
+    EXPECT_EQ(writes, 0u);
+}
+
 }  // namespace
 }  // namespace vetra::internal
