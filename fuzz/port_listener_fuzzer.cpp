@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/event.h"
+#include "fuzz/pool_slots.h"
 #include "transport/transmission.h"
 #include "transport/transmission_port_listener.h"
 
@@ -63,22 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ++data;
     --size;
 
-    ReadingHandler handler;
-    TransmissionPortListener listener(handler);
-    listener.Init();
-    for (std::size_t pos = 0; pos < size; pos += chunk) {
-        listener.ingressBytes(data + pos, size - pos < chunk ? size - pos : chunk);
-    }
-    // Take a few queues the seeds fill, reading every record.
-    std::vector<std::vector<uint8_t>> records;
-    for (uint16_t id : {0x0007, 0x0009, 0x0021, 0x0101}) {
-        if (listener.TryPopModuleDataRaw(id, records)) {
-            for (const std::vector<uint8_t>& r : records) {
-                for (uint8_t b : r) {
-                    g_sink = b;
+    {
+        ReadingHandler handler;
+        TransmissionPortListener listener(handler);
+        listener.Init();
+        for (std::size_t pos = 0; pos < size; pos += chunk) {
+            listener.ingressBytes(data + pos, size - pos < chunk ? size - pos : chunk);
+        }
+        // Take a few queues the seeds fill, reading every record.
+        std::vector<std::vector<uint8_t>> records;
+        for (uint16_t id : {0x0007, 0x0009, 0x0021, 0x0101}) {
+            if (listener.TryPopModuleDataRaw(id, records)) {
+                for (const std::vector<uint8_t>& r : records) {
+                    for (uint8_t b : r) {
+                        g_sink = b;
+                    }
                 }
             }
         }
     }
+    // The listener's open reception went back to the pool with it.
+    abortUnlessEveryPoolSlotIsFree();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fuzz/pool_slots.h"
 #include "transport/cobs_encoder.h"
 #include "transport/packet.h"
 #include "transport/packet_serial.h"
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t pos = 0; pos < size; pos += chunk) {
         framer->processReadData(data + pos, size - pos < chunk ? size - pos : chunk);
     }
-    // The open reception goes back to the pool here; a leak would exhaust
-    // the pool for the following inputs.
+    // The open reception goes back to the pool here.
     delete transport;
     delete framer;
+    abortUnlessEveryPoolSlotIsFree();
     return 0;
 }
