@@ -44,16 +44,6 @@ Transmission::Transmission* rebuild(const Transmission::Transmission& t, const u
     std::memcpy(slot->data + Transmission::kHeaderSize, bytes, len);
     return Transmission::Transmission::adoptSlot(slot);
 }
-
-// The payload length of t when it can be trusted, else 0.
-std::size_t payloadLength(const Transmission::Transmission& t) {
-    const Transmission::TransmissionHeader* header = t.getHeader();
-    if (header == nullptr ||
-        std::size_t{header->dataLength} + Transmission::kHeaderSize > t.getCapacity()) {
-        return 0;
-    }
-    return header->dataLength;
-}
 }  // namespace
 
 bool RLECompressor::shouldCompress(const uint8_t* data, std::size_t len) {
@@ -163,7 +153,7 @@ Transmission::Transmission* RLECompressor::compress(Transmission::Transmission* 
         return nullptr;
     }
     const Transmission::TransmissionHeader* header = t->getHeader();
-    const std::size_t length = payloadLength(*t);
+    const std::size_t length = t->payloadLength();
     if (header == nullptr || length == 0 || header->isCompressed() ||
         !shouldCompress(t->getPayloadBytes(), length)) {
         return t;
@@ -188,7 +178,7 @@ Transmission::Transmission* RLECompressor::decompress(Transmission::Transmission
         return nullptr;
     }
     const Transmission::TransmissionHeader* header = t->getHeader();
-    const std::size_t length = payloadLength(*t);
+    const std::size_t length = t->payloadLength();
     if (header == nullptr || length == 0 || !header->isCompressed()) {
         return t;
     }

@@ -39,6 +39,9 @@ class Transmission final : public RefCounted {
     const uint8_t* getPayloadBytes() const;
     uint8_t* getPayloadBytesMutable();
     void setPacketCount(uint16_t packetCount);
+    // dataLength, or 0 without a header or when the header claims more bytes
+    // than the slot can hold (the header may be a copy of foreign bytes).
+    std::size_t payloadLength() const;
 
     // Views of a payload that starts with a fixed header T.
     template <typename T>
@@ -64,10 +67,6 @@ class Transmission final : public RefCounted {
     }
 
   private:
-    // dataLength, or 0 without a header or when the header claims more bytes
-    // than the slot can hold (the header may be a copy of foreign bytes).
-    std::size_t payloadLength() const;
-
     explicit Transmission(TransmissionSlot* slot) : m_slot(slot) {}
     ~Transmission() override;
 

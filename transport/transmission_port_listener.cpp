@@ -9,6 +9,7 @@
 
 #include "device/event.h"
 #include "device/event_header.h"
+#include "transport/command_builder.h"
 #include "transport/console_logger.h"
 #include "transport/constants.h"
 #include "transport/files_builder.h"
@@ -128,12 +129,7 @@ void TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, Trans
 
 void TransmissionPortListener::SendCommand(const Command::CommandHeader& header, const void* body,
                                            std::size_t len) {
-    std::vector<uint8_t> payload(sizeof(header));
-    std::memcpy(payload.data(), &header, sizeof(header));
-    if (body != nullptr && len > 0) {
-        const auto* bytes = static_cast<const uint8_t*>(body);
-        payload.insert(payload.end(), bytes, bytes + len);
-    }
+    const std::vector<uint8_t> payload = Command::CommandBuilder::build(header, body, len);
     send(payload.data(), payload.size(), TransmissionType::Command);
 }
 
