@@ -54,6 +54,18 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t len) {
     }
     return true;
 }
+// A Request payload: type, request id, body; nothing when it is too short.
+std::optional<DeviceRequest> parseRequest(const Bytes& payload) {
+    constexpr std::size_t kPrefix = 1 + sizeof(uint32_t);
+    if (payload.size() < kPrefix) {
+        return std::nullopt;
+    }
+    DeviceRequest r;
+    r.type = static_cast<internal::Request::RequestType>(payload[0]);
+    std::memcpy(&r.requestId, payload.data() + 1, sizeof(r.requestId));
+    r.body.assign(payload.begin() + kPrefix, payload.end());
+    return r;
+}
 }  // namespace
 
 FakeDevice::FakeDevice(HostReader toHost) : m_toHost(std::move(toHost)) {
@@ -242,12 +254,8 @@ void FakeDevice::onTransmission(const uint8_t* headerBytes, const Bytes& wirePay
 
     Responder responder;
     std::optional<DeviceRequest> request;
-    if (t.type == TransmissionType::Request && t.payload.size() >= 5) {
-        DeviceRequest r;
-        r.type = static_cast<internal::Request::RequestType>(t.payload[0]);
-        std::memcpy(&r.requestId, t.payload.data() + 1, sizeof(r.requestId));
-        r.body.assign(t.payload.begin() + 5, t.payload.end());
-        request = r;
+    if (t.type == TransmissionType::Request) {
+        request = parseRequest(t.payload);
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -308,14 +316,7 @@ std::optional<DeviceTransmission> FakeDevice::nextTransmission(TransmissionType 
 
 std::optional<DeviceRequest> FakeDevice::nextRequest(std::chrono::milliseconds timeout) {
     std::optional<DeviceTransmission> t = nextTransmission(TransmissionType::Request, timeout);
-    if (!t || t->payload.size() < 5) {
-        return std::nullopt;
-    }
-    DeviceRequest r;
-    r.type = static_cast<internal::Request::RequestType>(t->payload[0]);
-    std::memcpy(&r.requestId, t->payload.data() + 1, sizeof(r.requestId));
-    r.body.assign(t->payload.begin() + 5, t->payload.end());
-    return r;
+    return t ? parseRequest(t->payload) : std::nullopt;
 }
 
 std::vector<DeviceTransmission> FakeDevice::takeTransmissions(std::size_t count,
