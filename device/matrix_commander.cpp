@@ -41,7 +41,10 @@ void fillText(Body& body, std::string_view text, AnimationColor color,
     body.oneShot = oneShot ? 1 : 0;
     body.color = color;
     body.dir = direction;
-    std::memcpy(body.text, text.data(), text.size());
+    // An empty view may point nowhere, which memcpy must not be given.
+    if (!text.empty()) {
+        std::memcpy(body.text, text.data(), text.size());
+    }
     body.length = static_cast<uint8_t>(text.size());
     body.delay = detail::wireDelayMs(delay);
     body.bgColor = bgColor;

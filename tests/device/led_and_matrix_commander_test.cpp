@@ -189,6 +189,17 @@ TEST_F(Commanders, EveryOperationSendsItsExactCommandBytes) {
               text(""),
               {0, 0xFF, 0xFF},
               {0, 0, 0, 0, 0, 0, 0}})},
+        {"SetGroupText with an empty view that points nowhere",
+         [&] {
+             return matrix.SetGroupText("group", std::string_view(), {},
+                                        MatrixTextScrollDirection::LEFT, 0ms, false);
+         },
+         cat({{0x01, 0x09},
+              id("group"),
+              {0, 0, 0, 0, 0},
+              text(""),
+              {0, 0, 0},
+              {0, 0, 0, 0, 0, 0, 0}})},
         {"SetGroupText short form",
          [&] {
              return matrix.SetGroupText("group", "abc", {4, 5, 6}, MatrixTextScrollDirection::LEFT,
