@@ -1,7 +1,6 @@
 #include "device/base_kinlet_core.h"
 
 #include <climits>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "device/drain_loop.h"
 #include "device/id_creator.h"
 #include "device/serial_io_adapter.h"
+#include "transport/command_builder.h"
 #include "transport/command_header.h"
 #include "transport/constants.h"
 #include "transport/led_command.h"
@@ -211,14 +211,9 @@ int BaseKinletCore::SendDirectBuffer(uint16_t zoneId, const uint8_t* data, std::
     if (data == nullptr || length == 0 || length > kMaxDirectBufferLength) {
         return VETRA_ERR_INVALID_ARGUMENT;
     }
-    Command::LED::SetDirectBufferData body{};
-    body.zoneId = zoneId;
-    body.length = static_cast<uint16_t>(length);
-    body.flags = delta ? Command::LED::kDirectBufferFlagDelta : 0;
-    std::vector<uint8_t> buffer(sizeof(body) + length);
-    std::memcpy(buffer.data(), &body, sizeof(body));
-    std::memcpy(buffer.data() + sizeof(body), data, length);
-    SendCommand(ledHeader(LEDCommandType::SetDirectBuffer), buffer.data(), buffer.size());
+    const std::vector<uint8_t> command = Command::CommandBuilder::buildSetDirectBuffer(
+        zoneId, data, static_cast<uint16_t>(length), delta);
+    SendRawCommand(command.data(), command.size());
     return VETRA_OK;
 }
 
