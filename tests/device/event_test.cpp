@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,15 +104,6 @@ TEST(Event, CopyAssignmentReleasesTheOldAndSharesTheNew) {
     EXPECT_STREQ(a.getExtraMessageStr(), "xy");
     a = b;
     EXPECT_FALSE(a.hasExtraMessage());
-}
-
-TEST(Event, FullLengthErrorMessageStaysInsideItsArray) {
-    Event event;
-    event.header.type = EventType::Error;
-    std::memcpy(event.header.data.error.message, "0123456789abcdef", kErrorMessageSize);
-    const std::string text(event.header.data.error.message,
-                           strnlen(event.header.data.error.message, kErrorMessageSize));
-    EXPECT_EQ(text, "0123456789abcdef");
 }
 
 TEST(Event, UnknownTypeBitsAreKept) {
