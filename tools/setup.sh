@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev pybind11-dev python3-dev python3-pytest
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
