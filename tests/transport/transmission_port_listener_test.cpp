@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "module_data_cases.h"
 #include "support/fake_device.h"
 #include "support/stdout_capture.h"
 #include "transport/files_builder.h"
@@ -307,37 +308,17 @@ TEST_F(TransmissionPortListenerTest, WrongVersionReachesNeitherHandlerNorQueues)
     EXPECT_FALSE(listener.TryPopModuleDataRaw(7, records));
 }
 
-struct Record {
-    uint16_t id;
-    Bytes data;
-};
-
 TEST_F(TransmissionPortListenerTest, ModuleDataIsSplitIntoRecordsPerModule) {
-    struct Case {
-        const char* name;
-        Bytes payload;
-        std::vector<Record> records;
-    };
-    const Case cases[] = {
-        {"header record then an empty record",
-         {0, 7, 0, 3, 0, 0xA, 0xB, 0xC, 9, 0, 0, 0},
-         {{7, {0xA, 0xB, 0xC}}, {9, {}}}},
-        {"header alone gives nothing", {0, 7, 0, 0, 0}, {}},
-        {"one byte after a len-0 header gives an empty record", {0, 7, 0, 0, 0, 0xEE}, {{7, {}}}},
-        {"header len 10 over 6 bytes: they are read as records",
-         {0, 7, 0, 10, 0, 0x21, 0x00, 0x02, 0x00, 0x55, 0x66},
-         {{0x21, {0x55, 0x66}}}},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : test::moduleDataSplitCases()) {
         deliver(TransmissionType::ModuleData, c.payload);
-        for (const Record& expected : c.records) {
+        for (const test::ModuleRecord& expected : c.records) {
             std::vector<Bytes> records;
             ASSERT_TRUE(listener.TryPopModuleDataRaw(expected.id, records)) << c.name;
             ASSERT_EQ(records.size(), 1u) << c.name;
             EXPECT_EQ(records[0], expected.data) << c.name;
         }
         std::vector<Bytes> rest;
-        for (uint16_t id : {7, 9, 0x21}) {
+        for (uint16_t id : {1, 2, 3, 7, 9, 0x21}) {
             EXPECT_FALSE(listener.TryPopModuleDataRaw(id, rest)) << c.name << " id " << id;
         }
     }
