@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "support/event_headers.h"
 
 namespace vetra::internal::Eventing {
 namespace {
@@ -104,6 +107,65 @@ TEST(Event, CopyAssignmentReleasesTheOldAndSharesTheNew) {
     EXPECT_STREQ(a.getExtraMessageStr(), "xy");
     a = b;
     EXPECT_FALSE(a.hasExtraMessage());
+}
+
+TEST(Event, TextMessageStoresItsNulAndClampsToTheLengthField) {
+    struct Case {
+        std::string text;
+        uint16_t length;    // stored bytes, NUL included
+        std::size_t chars;  // characters kept before the NUL
+    };
+    const std::vector<Case> cases = {
+        {"", 1, 0},
+        {"abc", 4, 3},
+        {std::string(65533, 'x'), 65534, 65533},
+        {std::string(65534, 'x'), 65535, 65534},
+        // Longer texts are cut, never wrapped to an empty or short message.
+        {std::string(65535, 'x'), 65535, 65534},
+        {std::string(70000, 'x'), 65535, 65534},
+    };
+    const EventHeader header = test::eventHeader(EventType::Error);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const Event event(header, c.text.c_str());
+        ASSERT_TRUE(event.hasExtraMessage());
+        EXPECT_EQ(event.getExtraMessageLength(), c.length);
+        const uint8_t* bytes = event.getExtraMessage();
+        EXPECT_EQ(reinterpret_cast<const char*>(bytes), event.getExtraMessageStr());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), c.chars),
+                  c.text.substr(0, c.chars));
+        EXPECT_EQ(bytes[c.length - 1], 0);
+        EXPECT_EQ(std::strlen(event.getExtraMessageStr()), c.chars);
+        EXPECT_EQ(EventType{event.header.type}, EventType::Error);
+    }
+}
+
+TEST(Event, NullTextGivesNoMessage) {
+    const Event fromHeader(test::eventHeader(EventType::Custom));
+    const Event fromNull(test::eventHeader(EventType::Custom), nullptr);
+    for (const Event* event : {&fromHeader, &fromNull}) {
+        EXPECT_EQ(EventType{event->header.type}, EventType::Custom);
+        EXPECT_FALSE(event->hasExtraMessage());
+        EXPECT_EQ(event->getExtraMessage(), nullptr);
+        EXPECT_EQ(event->getExtraMessageLength(), 0);
+    }
+}
+
+TEST(Event, SettingATextReplacesOnlyThisCopysMessage) {
+    Event event(test::eventHeader(EventType::Error), "first");
+    const Event copy = event;
+
+    event.setExtraMessage("second");
+    EXPECT_STREQ(event.getExtraMessageStr(), "second");
+    EXPECT_EQ(event.getExtraMessageLength(), 7);
+    EXPECT_STREQ(copy.getExtraMessageStr(), "first");
+
+    event.setExtraMessage(nullptr);
+    EXPECT_FALSE(event.hasExtraMessage());
+    EXPECT_EQ(event.getExtraMessage(), nullptr);
+    EXPECT_EQ(event.getExtraMessageLength(), 0);
+    EXPECT_STREQ(copy.getExtraMessageStr(), "first");
+    // The sanitizer build reports a leak or double free if a reference is lost.
 }
 
 TEST(Event, UnknownTypeBitsAreKept) {
