@@ -169,6 +169,46 @@ PyClass& DefValueField(PyClass& cls, const char* name, const char* doc = nullptr
         [](Record& self, Member value) { detail::StoreField<Field>(self, value); }, doc);
 }
 
+// A field whose type is itself a bound record, as a view: reading gives an
+// object that refers to the field inside its owner (changes reach the owner,
+// and the view keeps the owner alive); assigning copies the value in. The
+// reference is only sound where the field cannot be misaligned, which holds
+// when its type needs no more alignment than the record (members of packed
+// records then have alignment 1). Scalars go through DefValueField instead.
+template <auto Field, typename PyClass>
+PyClass& DefRecordField(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(std::is_class_v<Member> || std::is_union_v<Member>,
+                  "plain fields go through DefValueField");
+    static_assert(alignof(Member) <= alignof(Record), "a reference to the field may be misaligned");
+    return cls.def_property(
+        name,
+        pybind11::cpp_function([](Record& self) -> Member& { return self.*Field; },
+                               pybind11::return_value_policy::reference_internal),
+        [](Record& self, const Member& value) { self.*Field = value; }, doc);
+}
+
+// A bool over the bits of Mask in an integer field (a flags byte): reading is
+// true when any of them is set, assigning sets or clears them and leaves the
+// other bits alone.
+template <auto Field, auto Mask, typename PyClass>
+PyClass& DefFlagProperty(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(std::is_integral_v<Member> && std::is_unsigned_v<Member>,
+                  "flags live in an unsigned integer field");
+    static_assert(Mask != 0 && static_cast<Member>(Mask) == Mask, "the bits lie inside the field");
+    return cls.def_property(
+        name, [](const Record& self) { return (detail::LoadField<Field>(self) & Mask) != 0; },
+        [](Record& self, bool set) {
+            const Member flags = detail::LoadField<Field>(self);
+            detail::StoreField<Field>(self,
+                                      static_cast<Member>(set ? (flags | Mask) : (flags & ~Mask)));
+        },
+        doc);
+}
+
 // A union member (or any record-typed field that must not be a view): reading
 // gives a new copy, assigning copies the value over the member's bytes and
 // leaves the rest of the union as it was. Changing the copy changes nothing
