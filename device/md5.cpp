@@ -1,6 +1,7 @@
 #include "device/md5.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -176,4 +177,17 @@ void MD5::Finalize(unsigned char* out) {
     storeLittleEndian(out + 4, m_b);
     storeLittleEndian(out + 8, m_c);
     storeLittleEndian(out + 12, m_d);
+}
+
+void UpdateInPieces(MD5& md5, const void* data, std::size_t size, std::size_t maxPiece) {
+    if (maxPiece == 0 || maxPiece > std::numeric_limits<unsigned int>::max()) {
+        maxPiece = std::size_t{1} << 30;
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (size > maxPiece) {
+        md5.Update(p, static_cast<unsigned int>(maxPiece));
+        p += maxPiece;
+        size -= maxPiece;
+    }
+    md5.Update(p, static_cast<unsigned int>(size));
 }

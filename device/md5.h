@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // MD5 message digest (RFC 1321), written out here because the library links
@@ -32,3 +33,8 @@ class MD5 {
     unsigned char m_buffer[64];  // partial block
     uint32_t m_block[16];        // words of the block being transformed
 };
+
+// Update counts in unsigned int; this feeds an input of any size in pieces
+// of at most maxPiece bytes (at least 1), so nothing past 4 GiB is lost.
+void UpdateInPieces(MD5& md5, const void* data, std::size_t size,
+                    std::size_t maxPiece = std::size_t{1} << 30);

@@ -1,11 +1,44 @@
+// The util submodule and its hashing submodule: MD5 digests and the 16-bit
+// name ids derived from them.
+
 #include <pybind11/pybind11.h>
 
+#include <string>
+#include <string_view>
+
+#include "device/id_creator.h"
+#include "device/md5.h"
+#include "python/binding_helpers.h"
 #include "python/module_definition.h"
 #include "python/submodules.h"
 
-void init_util(pybind11::module_& m) {
-    pybind11::module_ util = vetra::python::DefSubmodule(m, "util", "Utility classes");
+namespace py = pybind11;
+namespace vp = vetra::python;
+
+namespace {
+
+void BindHashing(py::module_& hashing) {
+    // Neither class has a constructor: calling one raises TypeError.
+    py::class_<MD5> md5(hashing, "MD5");
+    md5.def_static("hash", [](const py::bytes& data) {
+        const std::string_view bytes = vp::BytesView(data);
+        MD5 digest;
+        UpdateInPieces(digest, bytes.data(), bytes.size());
+        unsigned char out[16];
+        digest.Finalize(out);
+        return vp::ToBytes(out, sizeof(out));
+    });
+
+    using vetra::internal::IDCreator;
+    py::class_<IDCreator> ids(hashing, "IDCreator");
+    ids.def_static("createId", [](const std::string& name) { return IDCreator::createId(name); });
+}
+
+}  // namespace
+
+void init_util(py::module_& m) {
+    py::module_ util = vp::DefSubmodule(m, "util", "Utility classes");
     // hashing hangs off util, not off the top-level module.
-    [[maybe_unused]] pybind11::module_ hashing =
-        vetra::python::DefSubmodule(util, "hashing", "Hashing utilities");
+    py::module_ hashing = vp::DefSubmodule(util, "hashing", "Hashing utilities");
+    BindHashing(hashing);
 }

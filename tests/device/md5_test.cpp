@@ -101,6 +101,22 @@ TEST(MD5, SplitUpdatesGiveTheSameDigestAsOne) {
     }
 }
 
+// Inputs over 4 GiB go through the same loop with pieces of 1 GiB; small
+// pieces show it cuts and continues correctly without that much memory.
+TEST(MD5, UpdateInPiecesGivesTheDigestOfTheWholeInput) {
+    const std::string message = pattern(200);
+    const std::string whole = digestOf(message);
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+          std::size_t{199}, std::size_t{200}, std::size_t{4096}, std::size_t{0}}) {
+        MD5 md5;
+        UpdateInPieces(md5, message.data(), message.size(), piece);
+        unsigned char digest[16];
+        md5.Finalize(digest);
+        EXPECT_EQ(hex(digest), whole) << "pieces of " << piece;
+    }
+}
+
 TEST(MD5, ByteAtATimeOverAMillionBytes) {
     MD5 md5;
     const char a = 'a';
