@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdk_headers/config_builder.h"
+#include "support/configuration_testing.h"
 
 namespace vetra::config {
 namespace {
@@ -17,14 +18,6 @@ namespace {
 namespace Cfg = internal::Configuration;
 using internal::ModuleInfo::ModuleConnectionType;
 using Make = std::function<Cfg::VetraConfiguration()>;
-
-Cfg::Channel channel(std::string key, std::string id, uint16_t length = 1) {
-    Cfg::Channel c;
-    c.key = std::move(key);
-    c.id = std::move(id);
-    c.length = length;
-    return c;
-}
 
 Cfg::VetraConfiguration withChannels(std::vector<Cfg::Channel> channels) {
     Cfg::VetraConfiguration config;
@@ -39,12 +32,8 @@ Cfg::VetraConfiguration withBitmap(const Cfg::Bitmap& bitmap) {
 }
 
 Cfg::VetraConfiguration withModuleConfig(const Cfg::ModuleConfig& entries) {
-    Cfg::Module module;
-    module.id = "m";
-    module.type = "t";
-    module.customConfig = entries;
     Cfg::VetraConfiguration config;
-    config.sensors = {module};
+    config.sensors = {test::ModuleRecord(entries)};
     return config;
 }
 
@@ -138,29 +127,20 @@ TEST(SerializeConfigToJson, WritesWhatTheRecordHoldsAndNothingMore) {
              return c;
          },
          R"({"network":{"mode":"USB"}})"},
-        {"engaged empty lists",
-         [] {
-             Cfg::VetraConfiguration c;
-             c.channels.emplace();
-             c.sequences.emplace();
-             c.bitmaps.emplace();
-             c.sensors.emplace();
-             c.animationGroups.emplace();
-             return c;
-         },
-         R"({"network":{"mode":"USB"}})"},
+        {"engaged empty lists", test::ConfigurationWithEmptyLists, R"({"network":{"mode":"USB"}})"},
         {"channel with an empty key goes under its id",
-         [] { return withChannels({channel("", "z")}); },
+         [] { return withChannels({test::ChannelRecord("", "z")}); },
          R"({"network":{"mode":"USB"},"channels":{"z":{"id":"z","length":1,"zones":[]}}})"},
         {"duplicate key keeps the later channel at the first position",
          [] {
-             return withChannels({channel("1", "a"), channel("0", "c"), channel("1", "b", 2)});
+             return withChannels({test::ChannelRecord("1", "a"), test::ChannelRecord("0", "c"),
+                                  test::ChannelRecord("1", "b", 2)});
          },
          R"({"network":{"mode":"USB"},"channels":{"1":{"id":"b","length":2,"zones":[]},)"
          R"("0":{"id":"c","length":1,"zones":[]}}})"},
         {"zone type outside the enumeration is a matrix; orientation bits 4-7 ignored",
          [] {
-             Cfg::Channel c = channel("1", "c");
+             Cfg::Channel c = test::ChannelRecord("1", "c");
              Cfg::Zone zone = Cfg::Zone();
              zone.type = static_cast<Cfg::ZoneType>(7);
              zone.id = "z";
@@ -283,7 +263,8 @@ TEST(SerializeConfigToJson, TextThatIsNotUtf8ThrowsTheTypeError) {
         "[json.exception.type_error.316] incomplete UTF-8 string; last byte: 0x";
     const std::vector<Case> cases = {
         {"team", [] { return ConfigBuilder().ForTeam("ok\xFF").Build(); }, invalid},
-        {"channel key", [] { return withChannels({channel("k\xC3", "id")}); }, incomplete},
+        {"channel key", [] { return withChannels({test::ChannelRecord("k\xC3", "id")}); },
+         incomplete},
         {"zone id",
          [] {
              return ConfigBuilder()

@@ -122,14 +122,6 @@ Cfg::VetraConfiguration parsed(const std::string& text) {
     return *config;
 }
 
-Cfg::Channel channel(std::string key, std::string id, uint16_t length = 1) {
-    Cfg::Channel c;
-    c.key = std::move(key);
-    c.id = std::move(id);
-    c.length = length;
-    return c;
-}
-
 Cfg::Zone matrixZone(uint8_t orientation) {
     Cfg::Zone zone = Cfg::Zone();
     zone.type = Cfg::ZoneType::MATRIX;
@@ -138,14 +130,6 @@ Cfg::Zone matrixZone(uint8_t orientation) {
     zone.matrix.cols = 65535;
     zone.matrix.orientation = orientation;
     return zone;
-}
-
-Cfg::Module module(Cfg::ModuleConfig entries) {
-    Cfg::Module m;
-    m.id = "m";
-    m.type = "t";
-    m.customConfig = std::move(entries);
-    return m;
 }
 
 struct Case {
@@ -190,7 +174,7 @@ const std::vector<Case>& roundTripCases() {
          [] {
              Cfg::VetraConfiguration c =
                  ConfigBuilder().SetNetworkType(Cfg::NetworkType::CAN).SetI2cAddress(3).Build();
-             c.channels = {channel("1", "c")};
+             c.channels = {test::ChannelRecord("1", "c")};
              return c;
          }},
         {"unknown network type",
@@ -202,7 +186,7 @@ const std::vector<Case>& roundTripCases() {
          }},
         {"orientation bits",
          [] {
-             Cfg::Channel c = channel("0", "matrices");
+             Cfg::Channel c = test::ChannelRecord("0", "matrices");
              for (uint8_t bits : {0x00, 0x01, 0x02, 0x04, 0x05, 0x08, 0x0F, 0xF0, 0xFF}) {
                  c.zones.push_back(matrixZone(bits));
              }
@@ -216,19 +200,20 @@ const std::vector<Case>& roundTripCases() {
         {"config values",
          [] {
              Cfg::VetraConfiguration c;
-             c.sensors = {module({{"double", 2.0},
-                                  {"nan", std::numeric_limits<double>::quiet_NaN()},
-                                  {"inf", std::numeric_limits<double>::infinity()},
-                                  {"large", std::numeric_limits<uint64_t>::max()},
-                                  {"zero", uint64_t{0}},
-                                  {"tiny", 5e-324},
-                                  {"negative", -0.1},
-                                  {"yes", true},
-                                  {"no", false},
-                                  {"text", std::string("t\xC3\xA9xt")},
-                                  {"", std::string()}}),
-                          module({{"only nan", std::numeric_limits<double>::quiet_NaN()}}),
-                          module({})};
+             c.sensors = {
+                 test::ModuleRecord({{"double", 2.0},
+                                     {"nan", std::numeric_limits<double>::quiet_NaN()},
+                                     {"inf", std::numeric_limits<double>::infinity()},
+                                     {"large", std::numeric_limits<uint64_t>::max()},
+                                     {"zero", uint64_t{0}},
+                                     {"tiny", 5e-324},
+                                     {"negative", -0.1},
+                                     {"yes", true},
+                                     {"no", false},
+                                     {"text", std::string("t\xC3\xA9xt")},
+                                     {"", std::string()}}),
+                 test::ModuleRecord({{"only nan", std::numeric_limits<double>::quiet_NaN()}}),
+                 test::ModuleRecord({})};
              c.sensors->at(1).connectionType = ModuleConnectionType::AIO;
              c.sensors->at(2).connectionType = static_cast<ModuleConnectionType>(7);
              c.sensors->at(2).pollingRateMs = 65535;
@@ -242,16 +227,17 @@ const std::vector<Case>& roundTripCases() {
                                              .AddChannel(1, "second", 4)
                                              .EndChannel()
                                              .Build();
-             c.channels->push_back(channel("", "byId"));
-             c.channels->push_back(channel("", "1"));  // same member name as the two above
-             c.channels->push_back(channel("", "2", 0));
-             c.channels->push_back(channel("3", ""));
+             c.channels->push_back(test::ChannelRecord("", "byId"));
+             c.channels->push_back(
+                 test::ChannelRecord("", "1"));  // same member name as the two above
+             c.channels->push_back(test::ChannelRecord("", "2", 0));
+             c.channels->push_back(test::ChannelRecord("3", ""));
              return c;
          }},
         {"only dropped channels",
          [] {
              Cfg::VetraConfiguration c;
-             c.channels = {channel("1", "", 5), channel("2", "x", 0)};
+             c.channels = {test::ChannelRecord("1", "", 5), test::ChannelRecord("2", "x", 0)};
              return c;
          }},
         {"sequences, bitmaps and groups",
@@ -291,16 +277,7 @@ const std::vector<Case>& roundTripCases() {
              c.bitmaps->back().type = static_cast<Cfg::BitmapType>(3);
              return c;
          }},
-        {"engaged empty lists",
-         [] {
-             Cfg::VetraConfiguration c;
-             c.channels.emplace();
-             c.sequences.emplace();
-             c.bitmaps.emplace();
-             c.sensors.emplace();
-             c.animationGroups.emplace();
-             return c;
-         }},
+        {"engaged empty lists", test::ConfigurationWithEmptyLists},
     };
     return cases;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "device/configuration.h"
@@ -117,6 +120,35 @@ inline void ExpectSameConfiguration(const internal::Configuration::VetraConfigur
     detail::expectSameList("bitmaps", expected.bitmaps, actual.bitmaps);
     detail::expectSameList("sensors", expected.sensors, actual.sensors);
     detail::expectSameList("groups", expected.animationGroups, actual.animationGroups);
+}
+
+// Small records for tests.
+inline internal::Configuration::Channel ChannelRecord(std::string key, std::string id,
+                                                      uint16_t length = 1) {
+    internal::Configuration::Channel channel;
+    channel.key = std::move(key);
+    channel.id = std::move(id);
+    channel.length = length;
+    return channel;
+}
+
+inline internal::Configuration::Module ModuleRecord(internal::Configuration::ModuleConfig entries) {
+    internal::Configuration::Module module;
+    module.id = "m";
+    module.type = "t";
+    module.customConfig = std::move(entries);
+    return module;
+}
+
+// Every list engaged and empty, which the parser never produces.
+inline internal::Configuration::VetraConfiguration ConfigurationWithEmptyLists() {
+    internal::Configuration::VetraConfiguration config;
+    config.channels.emplace();
+    config.sequences.emplace();
+    config.bitmaps.emplace();
+    config.sensors.emplace();
+    config.animationGroups.emplace();
+    return config;
 }
 
 }  // namespace vetra::test
