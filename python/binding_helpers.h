@@ -53,20 +53,26 @@ void StoreField(Record& self, const Member& value) {
 
 // ---- Fixed character fields <-> str ----
 
+// Exactly size bytes as text, NULs included. Decoding is strict: bytes that
+// are not UTF-8 raise UnicodeDecodeError.
+inline pybind11::str StrFromBytes(const void* data, std::size_t size) {
+    PyObject* text = PyUnicode_DecodeUTF8(static_cast<const char*>(data),
+                                          static_cast<Py_ssize_t>(size), nullptr);
+    if (text == nullptr) {
+        throw pybind11::error_already_set();
+    }
+    return pybind11::reinterpret_steal<pybind11::str>(text);
+}
+
 // The text of a fixed character field: its bytes up to the first NUL and never
-// past the field, as a full field carries no terminator. Decoding is strict,
-// so bytes that are not UTF-8 (a character cut at the field's end) raise
-// UnicodeDecodeError.
+// past the field, as a full field carries no terminator. A character cut at
+// the field's end raises UnicodeDecodeError.
 inline pybind11::str StrFromChars(const void* chars, std::size_t capacity) {
     const char* begin = static_cast<const char*>(chars);
     const void* nul = std::memchr(begin, '\0', capacity);
     const std::size_t length =
         nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : capacity;
-    PyObject* text = PyUnicode_DecodeUTF8(begin, static_cast<Py_ssize_t>(length), nullptr);
-    if (text == nullptr) {
-        throw pybind11::error_already_set();
-    }
-    return pybind11::reinterpret_steal<pybind11::str>(text);
+    return StrFromBytes(begin, length);
 }
 
 template <typename T, std::size_t N>

@@ -1,8 +1,9 @@
-// The util submodule and its hashing submodule: MD5 digests and the 16-bit
-// name ids derived from them.
+// The util submodule with the locked byte ring, and its hashing submodule:
+// MD5 digests and the 16-bit name ids derived from them.
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,30 @@
 #include "python/binding_helpers.h"
 #include "python/module_definition.h"
 #include "python/submodules.h"
+#include "sdk_headers/circular_buffer.h"
 
 namespace py = pybind11;
 namespace vp = vetra::python;
 
 namespace {
+
+// The locked byte ring. A capacity of 0 is refused with ValueError.
+void BindCircularBuffer(py::module_& util) {
+    using Ring = vetra::internal::CircularBuffer<unsigned char>;
+    py::class_<Ring> ring(util, "CircularBuffer");
+    ring.def(py::init<uint32_t>());
+    // One push per byte: a full ring drops its oldest byte for each new one,
+    // and pushes of other threads may land between them.
+    ring.def("push", [](Ring& self, const py::bytes& data) {
+        for (const char byte : vp::BytesView(data)) {
+            self.push(static_cast<unsigned char>(byte));
+        }
+    });
+    ring.def("pop", &Ring::pop);
+    ring.def("front", &Ring::front);
+    ring.def("size", &Ring::size);
+    ring.def("capacity", &Ring::capacity);
+}
 
 void BindHashing(py::module_& hashing) {
     // Neither class has a constructor: calling one raises TypeError.
@@ -38,6 +58,7 @@ void BindHashing(py::module_& hashing) {
 
 void init_util(py::module_& m) {
     py::module_ util = vp::DefSubmodule(m, "util", "Utility classes");
+    BindCircularBuffer(util);
     // hashing hangs off util, not off the top-level module.
     py::module_ hashing = vp::DefSubmodule(util, "hashing", "Hashing utilities");
     BindHashing(hashing);

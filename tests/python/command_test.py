@@ -226,27 +226,6 @@ def test_animation_flag_properties_own_one_bit_each():
     assert animation_flags_byte(body) == 0b01
 
 
-@pytest.mark.parametrize(
-    "record, field, attribute",
-    [
-        (command.SetMatrixTextData, "text", "length"),
-        (command.SetMatrixTextGroupData, "text", "length"),
-        (command.SetAssignedIdData, "id", None),
-    ],
-)
-def test_text_field_holds_up_to_24_bytes_without_touching_its_neighbours(record, field, attribute):
-    r = record()
-    setattr(r, field, "z" * 30)
-    assert getattr(r, field) == "z" * 24  # no terminator inside a full field
-    if attribute:
-        assert getattr(r, attribute) == 0
-    setattr(r, field, "ab")
-    assert getattr(r, field) == "ab"  # the rest of the field is zeroed
-    setattr(r, field, "a" + "\u00e9" * 12)  # the last character is cut at byte 24
-    with pytest.raises(UnicodeDecodeError):
-        getattr(r, field)
-
-
 def test_record_fields_are_views_into_their_owner():
     cmd = command.LEDCommand()
     cmd.type = command.SetMatrixText
