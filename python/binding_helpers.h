@@ -159,6 +159,18 @@ std::size_t CopyBytesToArray(const pybind11::bytes& data, T (&array)[N]) {
     return count;
 }
 
+// ---- Record classes ----
+
+// A record (struct or union) as a class whose one constructor takes no
+// arguments and value-initialises it: all zero, or the defaults the record
+// declares.
+template <typename Record, typename Scope>
+pybind11::class_<Record> DefRecordClass(Scope& scope, const char* name) {
+    pybind11::class_<Record> cls(scope, name);
+    cls.def(pybind11::init([]() { return Record{}; }));
+    return cls;
+}
+
 // ---- Properties over record fields ----
 
 // A plain field (integer, enum, bool, float) read and written by value, so

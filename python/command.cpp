@@ -115,8 +115,7 @@ void BindEnums(py::module_& command) {
 // Each flag is a one-bit field; writing one leaves the others alone.
 void BindMatrixTextFlags(py::module_& command) {
     using Flags = vetra_matrix_text_flags;
-    py::class_<Flags> flags(command, "MatrixTextFlags");
-    flags.def(py::init([]() { return Flags{}; }));
+    auto flags = vp::DefRecordClass<Flags>(command, "MatrixTextFlags");
     flags.def_property(
         "smoothScroll", [](const Flags& self) -> bool { return self.smoothScroll; },
         [](Flags& self, bool on) { self.smoothScroll = on; });
@@ -135,8 +134,7 @@ void BindMatrixTextFlags(py::module_& command) {
 // SetAnimationData and SetAnimationGroupData differ only in the first field.
 template <typename Body, auto IdField>
 void BindAnimationBody(py::module_& command, const char* name, const char* idName) {
-    py::class_<Body> body(command, name);
-    body.def(py::init([]() { return Body{}; }));
+    auto body = vp::DefRecordClass<Body>(command, name);
     vp::DefValueField<IdField>(body, idName);
     vp::DefValueField<&Body::animationId>(body, "animationId");
     vp::DefValueField<&Body::delay>(body, "delay");
@@ -147,8 +145,7 @@ void BindAnimationBody(py::module_& command, const char* name, const char* idNam
 
 template <typename Body, auto IdField>
 void BindBitmapBody(py::module_& command, const char* name, const char* idName) {
-    py::class_<Body> body(command, name);
-    body.def(py::init([]() { return Body{}; }));
+    auto body = vp::DefRecordClass<Body>(command, name);
     vp::DefValueField<IdField>(body, idName);
     vp::DefValueField<&Body::bitmapId>(body, "bitmapId");
     vp::DefRecordField<&Body::color>(body, "color");
@@ -158,16 +155,14 @@ void BindBitmapBody(py::module_& command, const char* name, const char* idName) 
 
 template <typename Body, auto IdField>
 void BindAnimationSequenceBody(py::module_& command, const char* name, const char* idName) {
-    py::class_<Body> body(command, name);
-    body.def(py::init([]() { return Body{}; }));
+    auto body = vp::DefRecordClass<Body>(command, name);
     vp::DefValueField<IdField>(body, idName);
     vp::DefValueField<&Body::sequenceId>(body, "sequenceId");
 }
 
 template <typename Body, auto IdField>
 void BindMatrixTextBody(py::module_& command, const char* name, const char* idName) {
-    py::class_<Body> body(command, name);
-    body.def(py::init([]() { return Body{}; }));
+    auto body = vp::DefRecordClass<Body>(command, name);
     vp::DefValueField<IdField>(body, idName);
     vp::DefValueField<&Body::oneShot>(body, "oneShot");
     vp::DefRecordField<&Body::color>(body, "color");
@@ -185,8 +180,7 @@ void BindMatrixTextBody(py::module_& command, const char* name, const char* idNa
 }
 
 void BindLedRecords(py::module_& command) {
-    py::class_<led::AnimationColor> color(command, "AnimationColor");
-    color.def(py::init([]() { return led::AnimationColor{}; }));
+    auto color = vp::DefRecordClass<led::AnimationColor>(command, "AnimationColor");
     vp::DefValueField<&led::AnimationColor::r>(color, "r");
     vp::DefValueField<&led::AnimationColor::g>(color, "g");
     vp::DefValueField<&led::AnimationColor::b>(color, "b");
@@ -194,8 +188,7 @@ void BindLedRecords(py::module_& command) {
     BindAnimationBody<led::SetAnimationData, &led::SetAnimationData::zoneId>(
         command, "SetAnimationData", "zoneId");
 
-    py::class_<led::SetColorData> setColor(command, "SetColorData");
-    setColor.def(py::init([]() { return led::SetColorData{}; }));
+    auto setColor = vp::DefRecordClass<led::SetColorData>(command, "SetColorData");
     vp::DefValueField<&led::SetColorData::zoneId>(setColor, "zoneId");
     vp::DefRecordField<&led::SetColorData::color>(setColor, "color");
 
@@ -219,16 +212,14 @@ void BindLedRecords(py::module_& command) {
     BindBitmapBody<led::SetBitmapGroupData, &led::SetBitmapGroupData::groupId>(
         command, "SetBitmapGroupData", "groupId");
 
-    py::class_<led::SetDirectBufferData> direct(command, "SetDirectBufferData");
-    direct.def(py::init([]() { return led::SetDirectBufferData{}; }));
+    auto direct = vp::DefRecordClass<led::SetDirectBufferData>(command, "SetDirectBufferData");
     vp::DefValueField<&led::SetDirectBufferData::zoneId>(direct, "zoneId");
     vp::DefValueField<&led::SetDirectBufferData::length>(direct, "length");
     vp::DefFlagProperty<&led::SetDirectBufferData::flags, led::kDirectBufferFlagDelta>(direct,
                                                                                        "delta");
 
     using Data = led::LEDCommandData;
-    py::class_<Data> data(command, "LEDCommandData");
-    data.def(py::init([]() { return Data{}; }));
+    auto data = vp::DefRecordClass<Data>(command, "LEDCommandData");
     vp::DefCopyingProperty<&Data::setAnimation>(data, "setAnimation");
     vp::DefCopyingProperty<&Data::setColor>(data, "setColor");
     vp::DefCopyingProperty<&Data::setMatrixText>(data, "setMatrixText");
@@ -240,35 +231,29 @@ void BindLedRecords(py::module_& command) {
     vp::DefCopyingProperty<&Data::setAnimationSequenceGroup>(data, "setAnimationSequenceGroup");
     vp::DefCopyingProperty<&Data::setDirectBuffer>(data, "setDirectBuffer");
 
-    py::class_<led::LEDCommand> ledCommand(command, "LEDCommand");
-    ledCommand.def(py::init([]() { return led::LEDCommand{}; }));
+    auto ledCommand = vp::DefRecordClass<led::LEDCommand>(command, "LEDCommand");
     vp::DefValueField<&led::LEDCommand::type>(ledCommand, "type");
     vp::DefRecordField<&led::LEDCommand::data>(ledCommand, "data");
 }
 
 void BindSystemRecords(py::module_& command) {
-    py::class_<sys::ClearStatusFlagData> clear(command, "ClearStatusFlagData");
-    clear.def(py::init([]() { return sys::ClearStatusFlagData{}; }));
+    auto clear = vp::DefRecordClass<sys::ClearStatusFlagData>(command, "ClearStatusFlagData");
     vp::DefValueField<&sys::ClearStatusFlagData::mask>(clear, "mask");
 
-    py::class_<sys::SetAssignedIdData> assignedId(command, "SetAssignedIdData");
-    assignedId.def(py::init([]() { return sys::SetAssignedIdData{}; }));
+    auto assignedId = vp::DefRecordClass<sys::SetAssignedIdData>(command, "SetAssignedIdData");
     vp::DefCharArrayProperty<&sys::SetAssignedIdData::id>(assignedId, "id",
                                                           vp::CharField::kZeroPadded);
 
-    py::class_<sys::RestartDeviceData> restart(command, "RestartDeviceData");
-    restart.def(py::init([]() { return sys::RestartDeviceData{}; }));
+    auto restart = vp::DefRecordClass<sys::RestartDeviceData>(command, "RestartDeviceData");
     vp::DefValueField<&sys::RestartDeviceData::delayMs>(restart, "delayMs");
 
     using Data = sys::SystemCommandData;
-    py::class_<Data> data(command, "SystemCommandData");
-    data.def(py::init([]() { return Data{}; }));
+    auto data = vp::DefRecordClass<Data>(command, "SystemCommandData");
     vp::DefCopyingProperty<&Data::clearStatusFlag>(data, "clearStatusFlag");
     vp::DefCopyingProperty<&Data::assignedId>(data, "assignedId");
     vp::DefCopyingProperty<&Data::restartDevice>(data, "restartDevice");
 
-    py::class_<sys::SystemCommand> systemCommand(command, "SystemCommand");
-    systemCommand.def(py::init([]() { return sys::SystemCommand{}; }));
+    auto systemCommand = vp::DefRecordClass<sys::SystemCommand>(command, "SystemCommand");
     vp::DefValueField<&sys::SystemCommand::type>(systemCommand, "type");
     vp::DefRecordField<&sys::SystemCommand::data>(systemCommand, "data");
 }
@@ -277,8 +262,7 @@ void BindSystemRecords(py::module_& command) {
 // property per reading.
 void BindCommandHeader(py::module_& command) {
     using Header = cmd::CommandHeader;
-    py::class_<Header> header(command, "CommandHeader");
-    header.def(py::init([]() { return Header{}; }));
+    auto header = vp::DefRecordClass<Header>(command, "CommandHeader");
     vp::DefValueField<&Header::type>(header, "type");
     header.def_property(
         "ledType", [](const Header& self) { return self.ledType; },

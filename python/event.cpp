@@ -85,49 +85,42 @@ void BindEnums(py::module_& event) {
         .export_values();
 }
 
-template <typename Info>
-py::class_<Info> BindInfo(py::module_& event, const char* name) {
-    py::class_<Info> info(event, name);
-    info.def(py::init([]() { return Info{}; }));
-    return info;
-}
-
 // ErrorInfo and FatalErrorInfo: a type and a 16-byte message that keeps room
 // for its terminator when written.
 template <typename Info>
 void BindErrorInfo(py::module_& event, const char* name) {
-    auto info = BindInfo<Info>(event, name);
+    auto info = vp::DefRecordClass<Info>(event, name);
     vp::DefValueField<&Info::type>(info, "type");
     vp::DefCharArrayProperty<&Info::message>(info, "message", vp::CharField::kTerminated);
 }
 
 void BindInfoRecords(py::module_& event) {
-    BindInfo<ev::BeginInitInfo>(event, "BeginInitInfo");
-    BindInfo<ev::FinishInitInfo>(event, "FinishInitInfo");
-    BindInfo<ev::EnabledInfo>(event, "EnabledInfo");
+    vp::DefRecordClass<ev::BeginInitInfo>(event, "BeginInitInfo");
+    vp::DefRecordClass<ev::FinishInitInfo>(event, "FinishInitInfo");
+    vp::DefRecordClass<ev::EnabledInfo>(event, "EnabledInfo");
 
-    auto disabled = BindInfo<ev::DisabledInfo>(event, "DisabledInfo");
+    auto disabled = vp::DefRecordClass<ev::DisabledInfo>(event, "DisabledInfo");
     vp::DefValueField<&ev::DisabledInfo::cause>(disabled, "cause");
-    auto connected = BindInfo<ev::ConnectedInfo>(event, "ConnectedInfo");
+    auto connected = vp::DefRecordClass<ev::ConnectedInfo>(event, "ConnectedInfo");
     vp::DefValueField<&ev::ConnectedInfo::type>(connected, "type");
-    auto disconnected = BindInfo<ev::DisconnectedInfo>(event, "DisconnectedInfo");
+    auto disconnected = vp::DefRecordClass<ev::DisconnectedInfo>(event, "DisconnectedInfo");
     vp::DefValueField<&ev::DisconnectedInfo::type>(disconnected, "type");
 
     BindErrorInfo<ev::ErrorInfo>(event, "ErrorInfo");
     BindErrorInfo<ev::FatalErrorInfo>(event, "FatalErrorInfo");
 
-    auto entity = BindInfo<ev::RegisteredEntityInfo>(event, "RegisteredEntityInfo");
+    auto entity = vp::DefRecordClass<ev::RegisteredEntityInfo>(event, "RegisteredEntityInfo");
     vp::DefValueField<&ev::RegisteredEntityInfo::id>(entity, "id");
 
-    auto custom = BindInfo<ev::CustomInfo>(event, "CustomInfo");
+    auto custom = vp::DefRecordClass<ev::CustomInfo>(event, "CustomInfo");
     vp::DefValueField<&ev::CustomInfo::type>(custom, "type");
     vp::DefCountedBytesProperty<&ev::CustomInfo::data, &ev::CustomInfo::length>(custom, "data");
     vp::DefValueField<&ev::CustomInfo::length>(custom, "length");
 
-    auto pin = BindInfo<ev::PinInterruptInfo>(event, "PinInterruptInfo");
+    auto pin = vp::DefRecordClass<ev::PinInterruptInfo>(event, "PinInterruptInfo");
     vp::DefValueField<&ev::PinInterruptInfo::pin>(pin, "pin");
 
-    auto heartBeat = BindInfo<ev::HeartBeatInfo>(event, "HeartBeatInfo");
+    auto heartBeat = vp::DefRecordClass<ev::HeartBeatInfo>(event, "HeartBeatInfo");
     vp::DefValueField<&ev::HeartBeatInfo::status>(heartBeat, "status");
     vp::DefValueField<&ev::HeartBeatInfo::enabled>(heartBeat, "enabled");
     vp::DefValueField<&ev::HeartBeatInfo::connectedUSB>(heartBeat, "connectedUSB");
@@ -138,8 +131,7 @@ void BindInfoRecords(py::module_& event) {
 // type, then (clearError only) a plain mask.
 void BindErrorFlags(py::module_& event) {
     using Flags = ev::ErrorFlags;
-    py::class_<Flags> flags(event, "ErrorFlags");
-    flags.def(py::init([]() { return Flags{}; }));
+    auto flags = vp::DefRecordClass<Flags>(event, "ErrorFlags");
     flags.def_property_readonly("errors", [](const Flags& self) { return self.errors; });
     flags.def_property_readonly("nonFatalErrors",
                                 [](const Flags& self) { return self.nonFatalErrors; });
@@ -159,8 +151,7 @@ void BindErrorFlags(py::module_& event) {
 
 void BindEventData(py::module_& event) {
     using Data = ev::EventData;
-    py::class_<Data> data(event, "EventData");
-    data.def(py::init([]() { return Data{}; }));
+    auto data = vp::DefRecordClass<Data>(event, "EventData");
     vp::DefCopyingProperty<&Data::beginInit>(data, "beginInit");
     vp::DefCopyingProperty<&Data::finishInit>(data, "finishInit");
     vp::DefCopyingProperty<&Data::enabled>(data, "enabled");
@@ -174,8 +165,7 @@ void BindEventData(py::module_& event) {
     vp::DefCopyingProperty<&Data::pinInterrupt>(data, "pinInterrupt");
     vp::DefCopyingProperty<&Data::heartBeat>(data, "heartBeat");
 
-    py::class_<ev::EventHeader> header(event, "EventHeader");
-    header.def(py::init([]() { return ev::EventHeader{}; }));
+    auto header = vp::DefRecordClass<ev::EventHeader>(event, "EventHeader");
     vp::DefValueField<&ev::EventHeader::type>(header, "type");
     vp::DefRecordField<&ev::EventHeader::data>(header, "data");
 }

@@ -20,8 +20,7 @@ using vetra::internal::ModuleInfo::ModuleConnectionType;
 // The two views of the union read the same id and length.
 template <typename Record>
 void BindIdAndLength(py::module_& scope, const char* name) {
-    py::class_<Record> record(scope, name);
-    record.def(py::init([]() { return Record{}; }));
+    auto record = vp::DefRecordClass<Record>(scope, name);
     vp::DefValueField<&Record::id>(record, "id");
     vp::DefValueField<&Record::len>(record, "len");
 }
@@ -47,13 +46,11 @@ void init_module(py::module_& m) {
     BindIdAndLength<md::ModuleDataUnitHeader>(modules, "ModuleDataUnitHeader");
     BindIdAndLength<md::ModulePushData>(modules, "ModulePushData");
 
-    py::class_<md::ModuleDataUnion> data(modules, "ModuleDataUnion");
-    data.def(py::init([]() { return md::ModuleDataUnion{}; }));
+    auto data = vp::DefRecordClass<md::ModuleDataUnion>(modules, "ModuleDataUnion");
     vp::DefCopyingProperty<&md::ModuleDataUnion::dataUnit>(data, "dataUnit");
     vp::DefCopyingProperty<&md::ModuleDataUnion::pushData>(data, "pushData");
 
-    py::class_<md::ModuleDataHeader> header(modules, "ModuleDataHeader");
-    header.def(py::init([]() { return md::ModuleDataHeader{}; }));
+    auto header = vp::DefRecordClass<md::ModuleDataHeader>(modules, "ModuleDataHeader");
     vp::DefValueField<&md::ModuleDataHeader::type>(header, "type");
     vp::DefRecordField<&md::ModuleDataHeader::data>(header, "data");
 
