@@ -7,6 +7,11 @@ namespace vetra::internal {
 SerialIOAdapter::SerialIOAdapter(const vetra_serial_io& io) : m_io(io) {}
 
 SerialIOAdapter::~SerialIOAdapter() {
+    // The trampoline's user pointer is this object: a table without close
+    // must not keep it past this point.
+    if (m_io.set_read_callback != nullptr) {
+        m_io.set_read_callback(m_io.context, nullptr, nullptr);
+    }
     // The port stops delivering before close returns; only then may the
     // callback go.
     if (m_io.close != nullptr) {

@@ -10,9 +10,10 @@
 namespace vetra::internal {
 
 // ISerialIO over a copy of a vetra_serial_io table, filled by the built-in
-// serial port or by a caller. The adapter owns the port: destroying it calls
-// the table's close exactly once. This is the one mechanism over a serial
-// table; other ISerialIO types over a table derive from it.
+// serial port or by a caller. The adapter owns the port: destroying it clears
+// the table's read callback (null function and user) and then calls the
+// table's close exactly once. This is the one mechanism over a serial table;
+// other ISerialIO types over a table derive from it.
 //
 // The table's owner must stop calling the read callback before close
 // returns, since the adapter itself is the callback's user pointer.

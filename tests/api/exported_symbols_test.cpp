@@ -16,6 +16,26 @@ TEST(SharedLibrary, ExportsThePublicInterfaceAndHidesTheRest) {
         "vetra_serial_set_threaded",
         "vetra_serial_update",
         "vetra_serial_update_timeout",
+        "vetra_GetVersion",
+        "vetra_GetVersionMajor",
+        "vetra_GetVersionMinor",
+        "vetra_GetVersionPatch",
+        "vetra_CreateKinlet",
+        "vetra_CreateKinletAnimate",
+        "vetra_CreateKinletAlloc",
+        "vetra_CreateKinletAnimateAlloc",
+        "vetra_DestroyKinlet",
+        "vetra_DestroyKinletAnimate",
+        "vetra_DestroyKinletAlloc",
+        "vetra_DestroyKinletAnimateAlloc",
+        "vetra_Connect",
+        "vetra_ConnectWithBaud",
+        "vetra_ConnectIO_internal",
+        "vetra_Disconnect",
+        "vetra_IsConnected",
+        "vetra_GetCurrentStatus",
+        "vetra_GetDeviceHealth",
+        "vetra_SetConnectionStateCallback",
         "_ZNK5vetra5Event7getTypeEv",
         "_ZNK5vetra5Event7getDataEv",
         "_ZNK5vetra5Event15getExtraMessageEv",
@@ -25,10 +45,21 @@ TEST(SharedLibrary, ExportsThePublicInterfaceAndHidesTheRest) {
     }
     const char* hidden[] = {
         "is_builtin_io",
-        "_ZN10vetra_c_sdk6serial13baud_to_speedEiPj",
-        "_ZN10vetra_c_sdk6serial10open_posixEPKciP15vetra_serial_io",
-        "_ZN10vetra_c_sdk6serial11posix_writeEPvPKhm",
+        "_ZN11vetra_c_sdk6serial13baud_to_speedEiPj",
+        "_ZN11vetra_c_sdk6serial10open_posixEPKciP15vetra_serial_io",
+        "_ZN11vetra_c_sdk6serial11posix_writeEPvPKhm",
         "_ZN5vetra8internal15SerialIOAdapter10writeBytesEPKhm",
+        "_ZN11vetra_c_sdk8internal12is_connectedEP9kl_base_t",
+        "_ZN11vetra_c_sdk8internal13to_anim_colorE11vetra_color",
+        "_ZN11vetra_c_sdk8internal15to_matrix_flagsE23vetra_matrix_text_flags",
+        "_ZN11vetra_c_sdk8internal14dispatch_"
+        "eventERKN5vetra8internal8Eventing5EventERKSt6vectorISt4pairIPFvP11vetra_eventPvESB_ESaISE_"
+        "EE",
+        "_ZN11vetra_c_sdk8internal13attach_deviceEP9kl_base_tSt10unique_ptrINS0_"
+        "18DeviceInternalBaseESt14default_deleteIS4_EEPK13kl_module_ops",
+        "_ZN11vetra_c_sdk8internal13kKinletVtableE",
+        "_ZN11vetra_c_sdk8internal20kKinletAnimateVtableE",
+        "_ZN11vetra_c_sdk8internal24resultOfCurrentExceptionENS0_11LengthErrorE",
     };
     for (const char* name : hidden) {
         EXPECT_EQ(::dlsym(library, name), nullptr) << name;

@@ -22,6 +22,7 @@
 #include "support/handshake_answer.h"
 #include "support/manual_clock.h"
 #include "support/recording_device.h"
+#include "support/wait_until.h"
 
 namespace vetra::internal {
 namespace {
@@ -31,21 +32,10 @@ using Eventing::Status;
 using test::Bytes;
 using test::FakeDevice;
 using test::RecordingDevice;
+using test::waitUntil;
 using Transmission::TransmissionType;
 
 constexpr auto kPatience = std::chrono::seconds(5);
-
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A caller's own port over a fake device, handed out as ISerialIO objects
 // that all share this state, which outlives them. Unlike a well-behaved

@@ -55,7 +55,12 @@ struct FakePort {
         return {&FakePort::write, &FakePort::writeBytes, &FakePort::setReadCallback,
                 &FakePort::close, this};
     }
-    void deliver(const std::vector<uint8_t>& bytes) { callback(bytes.data(), bytes.size(), user); }
+    // As a port does: nothing while no callback is installed.
+    void deliver(const std::vector<uint8_t>& bytes) {
+        if (callback != nullptr) {
+            callback(bytes.data(), bytes.size(), user);
+        }
+    }
 };
 
 using Calls = std::vector<std::string>;
@@ -99,20 +104,34 @@ TEST(SerialIOAdapter, TableWithoutFunctionsIsSilentlyInert) {
     EXPECT_TRUE(port.calls.empty());
 }
 
-TEST(SerialIOAdapter, DestructionClosesThePortOnce) {
-    FakePort port;
-    { SerialIOAdapter adapter(port.table()); }
-    EXPECT_EQ(port.calls, Calls{"close"});
-}
-
-TEST(SerialIOAdapter, DestructionWithoutCloseCallsNothing) {
-    FakePort port;
-    {
-        vetra_serial_io table = port.table();
-        table.close = nullptr;
-        SerialIOAdapter adapter(table);
+// The port is told to forget the adapter before it closes, so a port whose
+// table has no close never calls back into a destroyed adapter.
+TEST(SerialIOAdapter, DestructionClearsTheReadCallbackThenClosesThePortOnce) {
+    struct Case {
+        const char* name;
+        bool withClose;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"with close", true, {"set_read_callback", "close"}},
+        {"without close", false, {"set_read_callback"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort port;
+        {
+            vetra_serial_io table = port.table();
+            if (!c.withClose) {
+                table.close = nullptr;
+            }
+            SerialIOAdapter adapter(table);
+            adapter.setReadCallback([](const uint8_t*, size_t) {});
+            port.calls.clear();
+        }
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(port.callback, nullptr);
+        EXPECT_EQ(port.user, nullptr);
     }
-    EXPECT_TRUE(port.calls.empty());
 }
 
 TEST(SerialIOAdapter, DeliversBytesThroughTheRegisteredTrampoline) {

@@ -8,24 +8,24 @@
 
 namespace vetra::test {
 
-StdoutCapture::StdoutCapture() {
-    std::fflush(stdout);
-    char name[] = "/tmp/vetra-stdout-XXXXXX";
+OutputCapture::OutputCapture(int fd) : m_fd(fd) {
+    std::fflush(nullptr);
+    char name[] = "/tmp/vetra-output-XXXXXX";
     m_fileFd = mkstemp(name);
     if (m_fileFd < 0) {
         throw std::runtime_error("mkstemp failed");
     }
     unlink(name);
-    m_savedFd = dup(STDOUT_FILENO);
-    dup2(m_fileFd, STDOUT_FILENO);
+    m_savedFd = dup(m_fd);
+    dup2(m_fileFd, m_fd);
 }
 
-StdoutCapture::~StdoutCapture() {
+OutputCapture::~OutputCapture() {
     finish();
 }
 
-std::string StdoutCapture::text() {
-    std::fflush(stdout);
+std::string OutputCapture::text() {
+    std::fflush(nullptr);
     std::string out;
     if (m_fileFd < 0) {
         return out;
@@ -40,12 +40,12 @@ std::string StdoutCapture::text() {
     return out;
 }
 
-std::string StdoutCapture::finish() {
+std::string OutputCapture::finish() {
     if (m_savedFd < 0) {
         return {};
     }
     std::string out = text();
-    dup2(m_savedFd, STDOUT_FILENO);
+    dup2(m_savedFd, m_fd);
     close(m_savedFd);
     close(m_fileFd);
     m_savedFd = -1;

@@ -54,6 +54,24 @@ typedef enum vetra_error {
 VETRA_API const char* Vetra_ErrorString(int code);
 
 /* ------------------------------------------------------------------------
+ * Library version
+ *
+ * The version of this library: "4.2.0". Nothing compares it with the
+ * firmware of a device; the handshake checks the device's major version
+ * against the protocol's own (4).
+ * ------------------------------------------------------------------------ */
+
+/* Returns the library version as text, "4.2.0". The text is constant and
+ * never freed. Callable from any thread; does not block. */
+VETRA_API const char* vetra_GetVersion(void);
+
+/* Return the three parts of the library version: 4, 2 and 0. Callable from
+ * any thread; do not block. */
+VETRA_API int vetra_GetVersionMajor(void);
+VETRA_API int vetra_GetVersionMinor(void);
+VETRA_API int vetra_GetVersionPatch(void);
+
+/* ------------------------------------------------------------------------
  * LED records
  *
  * Colours and the options of scrolling matrix text. The enum values are sent
@@ -142,6 +160,51 @@ struct kl_base_t {
     vetra_device_internal* internal; /* null in an empty handle */
     const kl_module_ops* ops;        /* null in an empty handle */
 };
+
+/* Creates a Kinlet device, not yet connected, in a handle the caller owns.
+ *
+ * handle: out, not NULL. Its earlier contents are not looked at: a handle
+ *         that still holds a device loses it, so destroy first.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for NULL;
+ * VETRA_ERR_INTERNAL when no memory is available (the handle is unchanged).
+ * Release with vetra_DestroyKinlet. Does not block. */
+VETRA_API vetra_error vetra_CreateKinlet(kl_base_t* handle);
+
+/* As vetra_CreateKinlet, for a KinletAnimate device. Release with
+ * vetra_DestroyKinletAnimate. */
+VETRA_API vetra_error vetra_CreateKinletAnimate(kl_base_t* handle);
+
+/* Allocates a handle (malloc) and creates a Kinlet device in it.
+ *
+ * out: out, not NULL; receives the handle on success, unchanged otherwise.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for NULL;
+ * VETRA_ERR_INTERNAL when no memory is available (nothing stays allocated).
+ * Release with vetra_DestroyKinletAlloc. Does not block. */
+VETRA_API vetra_error vetra_CreateKinletAlloc(kl_base_t** out);
+
+/* As vetra_CreateKinletAlloc, for a KinletAnimate device. Release with
+ * vetra_DestroyKinletAnimateAlloc. */
+VETRA_API vetra_error vetra_CreateKinletAnimateAlloc(kl_base_t** out);
+
+/* Disconnects the device of a handle (closing its port), destroys it and
+ * empties the handle. Either destroy function takes a device of either
+ * model. The connection-state callback is not called.
+ *
+ * handle: in/out; NULL or an empty handle is ignored.
+ * Once it returns, no handler or callback of the device runs any more. Waits
+ * for a callback running on another thread and for the port's reader thread
+ * to stop (about 50 ms for the built-in port). No other call on the handle
+ * may overlap it. Called from one of the handle's own callbacks (event
+ * handler, connection-state callback, module callback) it destroys nothing,
+ * leaves the handle as it is and writes one line to standard error. */
+VETRA_API void vetra_DestroyKinlet(kl_base_t* handle);
+VETRA_API void vetra_DestroyKinletAnimate(kl_base_t* handle);
+
+/* As vetra_DestroyKinlet, then frees the handle that vetra_CreateKinletAlloc
+ * or vetra_CreateKinletAnimateAlloc allocated. NULL is ignored. Called from
+ * one of the handle's own callbacks it frees nothing either. */
+VETRA_API void vetra_DestroyKinletAlloc(kl_base_t* handle);
+VETRA_API void vetra_DestroyKinletAnimateAlloc(kl_base_t* handle);
 
 /* ------------------------------------------------------------------------
  * Connection state and device health
@@ -303,6 +366,114 @@ VETRA_API int vetra_serial_update(vetra_serial_io* io);
  * value counts as 0) for bytes to arrive. Blocks the calling thread for at
  * most that long plus the read callback. */
 VETRA_API int vetra_serial_update_timeout(vetra_serial_io* io, int timeoutMs);
+
+/* ------------------------------------------------------------------------
+ * Connection
+ *
+ * Connecting a device handle to a serial port (by path through the built-in
+ * port, or over a table of the caller's), disconnecting it, and following
+ * its connection state. Connect, disconnect and destroy must not overlap
+ * other calls on the same handle, and are refused from inside the handle's
+ * own callbacks, which run on the thread they would have to stop.
+ * ------------------------------------------------------------------------ */
+
+/* Opens the serial port at path at 115200 baud and connects the device over
+ * it: vetra_ConnectWithBaud(handle, path, 115200). */
+VETRA_API vetra_error vetra_Connect(kl_base_t* handle, const char* path);
+
+/* Opens the serial port at path with the library's built-in port and
+ * connects the device over it: the handshake asks the device for its
+ * identity and checks that its firmware major version is 4. A device that
+ * is still connected is disconnected first (its port closed). A successful
+ * connect does not call the connection-state callback and starts no thread
+ * that drains the event queue.
+ *
+ * handle: in, a created handle.
+ * path:   in, not NULL; the terminal device, such as "/dev/ttyACM0".
+ * baud:   one of 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600;
+ *         0 or less means 115200.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
+ * a NULL path; VETRA_ERR_IO when the port cannot be opened or configured,
+ * VETRA_ERR_NOT_SUPPORTED for another rate, both with the line
+ * "[SDK] Failed to open serial port <path>: <error text>" on standard error;
+ * VETRA_ERR_IO when the handshake fails (no answer within 5 s, or another
+ * firmware major version), with "[SDK] Connection failure in Kinlet logic."
+ * (or "KinletAnimate") on standard error; VETRA_ERR_NOT_SUPPORTED, doing
+ * nothing, when called from one of the handle's own callbacks;
+ * VETRA_ERR_INTERNAL when no memory or thread is available. On failure the
+ * device is disconnected and no port stays open.
+ *
+ * Blocks for the handshake, at most about 5 s. No other call on the handle
+ * may overlap it. */
+VETRA_API vetra_error vetra_ConnectWithBaud(kl_base_t* handle, const char* path, int baud);
+
+/* Connects the device over a serial port of the caller's: a copy of *io is
+ * taken, and its close function runs, once, when that connection ends (a
+ * failed handshake, vetra_Disconnect, the next connect or destruction of the
+ * handle). Before close, the table's set_read_callback is called with a NULL
+ * callback. The port delivers received bytes through the read callback that
+ * the library installs with set_read_callback, on any one thread at a time;
+ * it must not call that callback from inside set_read_callback, and must
+ * stop calling it before close returns. Otherwise as vetra_ConnectWithBaud.
+ *
+ * handle: in, a created handle.
+ * io:     in, not NULL; copied. write_bytes is used when set, else write.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
+ * a NULL table; VETRA_ERR_IO when the handshake fails (nothing is written to
+ * standard error; the table's close has run); VETRA_ERR_NOT_SUPPORTED, doing
+ * nothing, when called from one of the handle's own callbacks;
+ * VETRA_ERR_INTERNAL when no memory is available. Blocks for the handshake,
+ * at most about 5 s. */
+VETRA_API vetra_error vetra_ConnectIO_internal(kl_base_t* handle, const vetra_serial_io* io);
+
+/* Disconnects the device and closes its port, then calls the
+ * connection-state callback with false (also when the device was not
+ * connected). Events still queued stay readable.
+ *
+ * handle: in, a created handle.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_HANDLE for a NULL or empty handle;
+ * VETRA_ERR_NOT_SUPPORTED, doing nothing, when called from one of the
+ * handle's own callbacks (closing the port would make its reader thread wait
+ * for itself). Waits for a callback running on another thread and for the
+ * port's reader thread to stop. No other call on the handle may overlap
+ * it. */
+VETRA_API vetra_error vetra_Disconnect(kl_base_t* handle);
+
+/* Whether the device counts as connected: its last handshake answer or
+ * heartbeat is at most 5000 ms old. This can turn false without any call.
+ * False for a NULL or empty handle. Callable from any thread, also from the
+ * handle's callbacks; does not block. */
+VETRA_API bool vetra_IsConnected(kl_base_t* handle);
+
+/* connected as vetra_IsConnected; enabled when the latest event the device
+ * sent is a heartbeat with its enabled flag set (any later event of another
+ * type makes it false). {false, false} for a NULL or empty handle. Callable
+ * from any thread; does not block. */
+VETRA_API vetra_connection_status vetra_GetCurrentStatus(kl_base_t* handle);
+
+/* The status of the device's last heartbeat, or of its handshake answer
+ * before the first heartbeat; VETRA_STATUS_UNKNOWN (-1) when neither is held
+ * (never connected, or disconnected) and for a NULL or empty handle.
+ * Callable from any thread; does not block. */
+VETRA_API vetra_status vetra_GetDeviceHealth(kl_base_t* handle);
+
+/* Sets the function called with the device's connection state, replacing
+ * the one before; a NULL callback switches it off. It is called with true
+ * for a Connected event and with false for a Disconnected event from the
+ * device (on the thread that delivers the port's bytes, before the event
+ * handlers see the event), and with false by vetra_Disconnect (on its
+ * caller's thread). Calls never overlap. A connect does not call it.
+ *
+ * handle: in; NULL or an empty handle is ignored.
+ * callback, user: the function and the pointer handed to it.
+ * Once it returns, the previous callback no longer runs (unless it is the
+ * one calling). The callback may call this function for its own handle; it
+ * must not connect, disconnect or destroy its handle (those return
+ * VETRA_ERR_NOT_SUPPORTED or do nothing). Waits while the previous callback
+ * runs on another thread. */
+VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
+                                                vetra_connection_state_callback callback,
+                                                void* user);
 
 #ifdef __cplusplus
 } /* extern "C" */

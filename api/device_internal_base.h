@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "device/event.h"
+#include "vetra/event.hpp"
+#include "vetra/vetra.h"
+
+namespace vetra_c_sdk::internal {
+
+// One C event handler with its user pointer.
+using CEventHandler = std::pair<void (*)(vetra_event*, void*), void*>;
+using CEventHandlerList = std::vector<CEventHandler>;
+// Turns one internal event into calls of the C handlers of a list.
+using EventDispatchFunction =
+    std::function<void(const vetra::internal::Eventing::Event&, const CEventHandlerList&)>;
+
+// What a kl_base_t handle points at: the C-side view of a device wrapper. The
+// C functions reach a device through these operations, through a cross-cast
+// to the wrapper or its core, or through the model dispatch.
+class DeviceInternalBase {
+  public:
+    virtual ~DeviceInternalBase() = default;
+
+    virtual void SetDispatchFunction(EventDispatchFunction fn) = 0;
+    virtual void AddEventHandler(void (*handler)(vetra_event*, void*), void* user) = 0;
+    virtual void AddInternalEventHandler(
+        std::shared_ptr<vetra::internal::Eventing::EventHandler> handler) = 0;
+    virtual bool IsConnected() const = 0;
+    virtual void Disconnect() = 0;
+    virtual void NotifyConnectionState(bool connected) = 0;
+    virtual std::optional<vetra::Event> GetLatestEvent() const = 0;
+    virtual void GetDeviceHealth(vetra_status* out) = 0;
+    virtual void GetConnectionStatus(bool* connected, bool* enabled) = 0;
+    virtual void SendConfigurationInternal(const uint8_t* data, uint32_t length) = 0;
+    virtual void SetConnectionStateCallback(void (*callback)(bool connected, void* user),
+                                            void* user) = 0;
+};
+
+}  // namespace vetra_c_sdk::internal
