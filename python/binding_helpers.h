@@ -163,11 +163,13 @@ std::size_t CopyBytesToArray(const pybind11::bytes& data, T (&array)[N]) {
 
 // A record (struct or union) as a class whose one constructor takes no
 // arguments and value-initialises it: all zero, or the defaults the record
-// declares.
+// declares. `Record()`, not `Record{}`: braces aggregate-initialise a union
+// (or a union member) through its first member only, and the bytes that
+// member does not cover are left unspecified.
 template <typename Record, typename Scope>
 pybind11::class_<Record> DefRecordClass(Scope& scope, const char* name) {
     pybind11::class_<Record> cls(scope, name);
-    cls.def(pybind11::init([]() { return Record{}; }));
+    cls.def(pybind11::init([]() { return Record(); }));
     return cls;
 }
 

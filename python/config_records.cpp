@@ -28,15 +28,6 @@ namespace Cfg = vetra::internal::Configuration;
 using vetra::internal::domain::Color;
 using vetra::internal::ModuleInfo::ModuleConnectionType;
 
-// Every record starts value-initialised: `T()`, not `T{}`, so that the bytes
-// of a union that its first member does not cover are zero too.
-template <typename Record>
-py::class_<Record> DefRecordClass(py::module_& scope, const char* name) {
-    py::class_<Record> cls(scope, name);
-    cls.def(py::init([]() { return Record(); }));
-    return cls;
-}
-
 // A list (or optional list) field read as a new list whose record items are
 // views into the field's elements, and assigned by copying the whole list.
 // The same getter and setter serve a field and its alias.
@@ -142,11 +133,11 @@ void BindZones(py::module_& config) {
     vp::DefValueField<&Color::g>(color, "g");
     vp::DefValueField<&Color::b>(color, "b");
 
-    auto strip = DefRecordClass<Cfg::ZoneStrip>(config, "ZoneStrip");
+    auto strip = vp::DefRecordClass<Cfg::ZoneStrip>(config, "ZoneStrip");
     vp::DefValueField<&Cfg::ZoneStrip::length>(strip, "length");
     DefBoolField(strip, "reversed", &Cfg::ZoneStrip::reversed);
 
-    auto matrix = DefRecordClass<Cfg::ZoneMatrix>(config, "ZoneMatrix");
+    auto matrix = vp::DefRecordClass<Cfg::ZoneMatrix>(config, "ZoneMatrix");
     vp::DefValueField<&Cfg::ZoneMatrix::rows>(matrix, "rows");
     vp::DefValueField<&Cfg::ZoneMatrix::cols>(matrix, "cols");
     vp::DefValueField<&Cfg::ZoneMatrix::orientation>(matrix, "orientation");
@@ -162,7 +153,7 @@ void BindZones(py::module_& config) {
         "same form (missing keys and other words clear their bit); values of any other "
         "type change nothing.");
 
-    auto zone = DefRecordClass<Cfg::Zone>(config, "Zone");
+    auto zone = vp::DefRecordClass<Cfg::Zone>(config, "Zone");
     zone.def_readwrite("id", &Cfg::Zone::id);
     vp::DefValueField<&Cfg::Zone::type>(zone, "type");
     zone.def_readwrite("brightness", &Cfg::Zone::brightness);
@@ -191,13 +182,13 @@ void BindZones(py::module_& config) {
 }
 
 void BindNetwork(py::module_& config) {
-    auto uart = DefRecordClass<Cfg::UARTNetwork>(config, "UARTNetwork");
+    auto uart = vp::DefRecordClass<Cfg::UARTNetwork>(config, "UARTNetwork");
     vp::DefValueField<&Cfg::UARTNetwork::baud>(uart, "baud");
 
-    auto i2c = DefRecordClass<Cfg::I2CNetwork>(config, "I2CNetwork");
+    auto i2c = vp::DefRecordClass<Cfg::I2CNetwork>(config, "I2CNetwork");
     vp::DefValueField<&Cfg::I2CNetwork::address>(i2c, "address");
 
-    auto network = DefRecordClass<Cfg::Network>(config, "Network");
+    auto network = vp::DefRecordClass<Cfg::Network>(config, "Network");
     vp::DefValueField<&Cfg::Network::type>(network, "type");
     network.def_property_readonly("uart", &CopyUnionMember<&Cfg::Network::uart, Cfg::Network>,
                                   "A copy of the link settings read as UART, whatever the type.");
@@ -219,7 +210,7 @@ void BindNetwork(py::module_& config) {
 }
 
 void BindChannel(py::module_& config) {
-    auto channel = DefRecordClass<Cfg::Channel>(config, "Channel");
+    auto channel = vp::DefRecordClass<Cfg::Channel>(config, "Channel");
     channel.def_readwrite("key", &Cfg::Channel::key);
     channel.def_readwrite("id", &Cfg::Channel::id);
     vp::DefValueField<&Cfg::Channel::length>(channel, "length");
@@ -229,7 +220,7 @@ void BindChannel(py::module_& config) {
 }
 
 void BindSequences(py::module_& config) {
-    auto step = DefRecordClass<Cfg::Animation>(config, "ConfigAnimation");
+    auto step = vp::DefRecordClass<Cfg::Animation>(config, "ConfigAnimation");
     step.def_readwrite("id", &Cfg::Animation::id);
     DefBoolField(step, "reversed", &Cfg::Animation::reversed);
     vp::DefValueField<&Cfg::Animation::delay>(step, "delay");
@@ -252,14 +243,14 @@ void BindSequences(py::module_& config) {
         "The repeat count, or None. Assign an int 0-65535; values above 255 are stored "
         "as 255.");
 
-    auto sequence = DefRecordClass<Cfg::AnimationSequence>(config, "AnimationSequence");
+    auto sequence = vp::DefRecordClass<Cfg::AnimationSequence>(config, "AnimationSequence");
     sequence.def_readwrite("id", &Cfg::AnimationSequence::id);
     DefListField(sequence, "steps", &Cfg::AnimationSequence::steps,
                  (std::string("The sequence's steps.") + kListItemsAreViews).c_str());
 }
 
 void BindBitmap(py::module_& config) {
-    auto bitmap = DefRecordClass<Cfg::Bitmap>(config, "Bitmap");
+    auto bitmap = vp::DefRecordClass<Cfg::Bitmap>(config, "Bitmap");
     bitmap.def_readwrite("id", &Cfg::Bitmap::id);
     vp::DefValueField<&Cfg::Bitmap::type>(bitmap, "type");
     bitmap.def_readwrite("path", &Cfg::Bitmap::path);
@@ -271,7 +262,7 @@ void BindBitmap(py::module_& config) {
 }
 
 void BindModule(py::module_& config) {
-    auto module = DefRecordClass<Cfg::Module>(config, "Module");
+    auto module = vp::DefRecordClass<Cfg::Module>(config, "Module");
     module.def_readwrite("id", &Cfg::Module::id);
     module.def_readwrite("type", &Cfg::Module::type);
     vp::DefValueField<&Cfg::Module::pollingRateMs>(module, "pollingRateMs");
@@ -302,13 +293,13 @@ void BindModule(py::module_& config) {
 }
 
 void BindGroupsAndConfiguration(py::module_& config) {
-    auto group = DefRecordClass<Cfg::AnimationGroup>(config, "AnimationGroup");
+    auto group = vp::DefRecordClass<Cfg::AnimationGroup>(config, "AnimationGroup");
     group.def_readwrite("id", &Cfg::AnimationGroup::id);
     group.def_readwrite("zoneIds", &Cfg::AnimationGroup::zoneIds);
     group.def_readwrite("zone_ids", &Cfg::AnimationGroup::zoneIds);
 
     using Configuration = Cfg::VetraConfiguration;
-    auto configuration = DefRecordClass<Configuration>(config, "VetraConfiguration");
+    auto configuration = vp::DefRecordClass<Configuration>(config, "VetraConfiguration");
     configuration.def_readwrite("teamNumber", &Configuration::teamNumber);
     vp::DefRecordField<&Configuration::network>(configuration, "network");
     auto list = [&configuration](const char* name, auto field, const char* what) {
