@@ -35,6 +35,12 @@ inline DeviceInternalBase* device_of(const kl_base_t* handle) {
 // disconnecting and destroying the handle from there is refused.
 bool runs_inside_own_callback(const kl_base_t* handle);
 
+// Whether the calling thread delivers the device's bytes and runs one of its
+// callbacks there (event handler, connection-state callback on an event).
+// Waiting there for an answer of the device would wait for itself, so the
+// C functions that wait refuse.
+bool runs_on_own_delivering_thread(const kl_base_t* handle);
+
 // Calls visitor with the wrapper of the device's model, Kinlet first, and
 // returns its result; neither for a device of neither model.
 template <typename Result, typename Visitor>

@@ -7,6 +7,10 @@ bool runs_inside_own_callback(const kl_base_t* handle) {
     return CallbackScope::isActive(device_of(handle));
 }
 
+bool runs_on_own_delivering_thread(const kl_base_t* handle) {
+    return CallbackScope::isDelivering(device_of(handle));
+}
+
 bool is_connected(kl_base_t* handle) {
     const DeviceInternalBase* device = device_of(handle);
     return device != nullptr && device->IsConnected();

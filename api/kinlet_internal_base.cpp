@@ -110,7 +110,7 @@ void KinletInternalBase<Core>::SetConnectionStateCallback(void (*callback)(bool,
 
 template <typename Core>
 void KinletInternalBase<Core>::OnEvent(const Event& event) {
-    const CallbackScope scope(self());
+    const CallbackScope scope(self(), CallbackScope::Thread::Delivering);
     // Runs on the delivering thread: nothing may escape to it.
     callUserCallback("Event delivery", [&] {
         Core::OnEvent(event);

@@ -1,6 +1,5 @@
 #include "device/base_kinlet_core.h"
 
-#include <climits>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "transport/command_header.h"
 #include "transport/constants.h"
 #include "transport/led_command.h"
+#include "transport/transmission_port_listener_interface.h"
 
 namespace vetra::internal {
 
@@ -157,9 +157,8 @@ void BaseKinletCore::pollLoop() {
 }
 
 int BaseKinletCore::RequestConfig(std::string& out, unsigned timeoutMs) {
-    const int timeout =
-        timeoutMs > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(timeoutMs);
-    return BaseVetraDevice::RequestConfig(out, timeout) ? VETRA_OK : VETRA_ERR_TIMEOUT;
+    return BaseVetraDevice::RequestConfig(out, clampTimeoutMs(timeoutMs)) ? VETRA_OK
+                                                                          : VETRA_ERR_TIMEOUT;
 }
 
 bool BaseKinletCore::ApplyConfigurationJson(const std::string& json) {

@@ -475,6 +475,231 @@ VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
                                                 vetra_connection_state_callback callback,
                                                 void* user);
 
+/* ------------------------------------------------------------------------
+ * Sensor modules
+ *
+ * The device relays the records of its sensor modules; the library queues
+ * them per module name (by the name's 16-bit id) until they are taken, by
+ * polling (vetra_PollModules hands them to the callbacks registered here) or
+ * directly (vetra_GetLatestData). Records of a module nobody takes stay
+ * queued. Registrations belong to the handle: they survive disconnect and
+ * reconnect and go with vetra_DestroyKinlet. Each function goes through the
+ * handle's kl_module_ops table.
+ * ------------------------------------------------------------------------ */
+
+/* Registers the callback of a module name; a name registered before gets the
+ * new callback and user pointer in place of the old (one entry per name).
+ *
+ * handle:   in, a created handle.
+ * module:   in, not NULL; the module's name as configured, copied.
+ * callback: not NULL; called by vetra_PollModules once per record, on the
+ *           polling thread, with the registered name, the record (valid only
+ *           during the call) and user.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle, a
+ * NULL name or a NULL callback; VETRA_ERR_NOT_SUPPORTED when the handle's
+ * table is missing or not the one of its model; VETRA_ERR_INTERNAL when no
+ * memory is available. Callable from any thread, also from a module
+ * callback (the change applies from the next poll). Does not block beyond a
+ * poll's copying of the list. */
+VETRA_API vetra_error vetra_RegisterModule(kl_base_t* handle, const char* module,
+                                           vetra_module_callback callback, void* user);
+
+/* Removes the registration of a module name. Its records stay queued.
+ *
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle, a
+ * NULL name or a name that is not registered; VETRA_ERR_NOT_SUPPORTED as for
+ * vetra_RegisterModule. Callable from any thread, also from a module
+ * callback: a poll already running still calls the callback. */
+VETRA_API vetra_error vetra_UnregisterModule(kl_base_t* handle, const char* module);
+
+/* Takes the oldest record queued for a module and copies it to the start of
+ * destination. Every other record queued for the module is discarded with
+ * it. The record's length is not reported; bytes of destination past the
+ * record are left as they were.
+ *
+ * handle:            in, a created handle.
+ * module:            in, not NULL; the module's name.
+ * destination:       out, not NULL; destinationLength bytes.
+ * destinationLength: not 0.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle, a
+ * NULL name or destination, a length of 0, and when the record is longer
+ * than destinationLength (the record is discarded all the same, nothing is
+ * copied); VETRA_ERR_NOT_CONNECTED when the device does not count as
+ * connected; VETRA_ERR_TIMEOUT when nothing is queued for the module (it
+ * does not wait); VETRA_ERR_NOT_SUPPORTED as for vetra_RegisterModule.
+ * Works also while polling is switched off. A record goes either to this
+ * function or to a poll, never to both. Callable from any thread; does not
+ * block. */
+VETRA_API vetra_error vetra_GetLatestData(kl_base_t* handle, const char* module, void* destination,
+                                          size_t destinationLength);
+
+/* Switches polling on (as after creation) or off. While it is off
+ * vetra_PollModules does nothing and records stay queued.
+ *
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle;
+ * VETRA_ERR_NOT_SUPPORTED as for vetra_RegisterModule. Callable from any
+ * thread; a poll already under way completes. Does not block. */
+VETRA_API vetra_error vetra_SetModulePollingEnabled(kl_base_t* handle, bool enabled);
+
+/* While the device counts as connected and polling is on: for each
+ * registered name in registration order, takes every record queued for it
+ * and calls its callback once per record, oldest first, on the calling
+ * thread, with no lock of the library held. Empty records are dropped
+ * without a call. Otherwise does nothing and leaves the records queued.
+ *
+ * Returns VETRA_OK, also when nothing was delivered;
+ * VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle;
+ * VETRA_ERR_NOT_SUPPORTED as for vetra_RegisterModule; VETRA_ERR_INTERNAL
+ * when no memory is available (records not yet taken stay queued). A C++
+ * exception thrown by a callback is logged and dropped; the poll goes on
+ * with the next record. A callback may register and unregister names and
+ * take module data; it must not connect, disconnect or destroy its handle
+ * (refused). Blocks for as long as the callbacks run. */
+VETRA_API vetra_error vetra_PollModules(kl_base_t* handle);
+
+/* ------------------------------------------------------------------------
+ * Configuration, restart and raw commands
+ *
+ * The device's configuration is JSON text. It is downloaded whole in one
+ * answer of at most 4079 bytes and uploaded whole in one file of at most
+ * 4047 bytes; the device checks and applies what it receives.
+ * ------------------------------------------------------------------------ */
+
+/* Downloads the device's configuration into a caller's buffer, in two calls:
+ * a size query with a NULL buffer, then a call with a buffer of that size.
+ * Each call downloads the text anew, and it may change in between: retry
+ * while the result is VETRA_ERR_INVALID_ARGUMENT and *ioLength grew.
+ *
+ * handle:    in, a created handle.
+ * buffer:    out, may be NULL (a size query). Receives the text and a NUL
+ *            when *ioLength is large enough; untouched otherwise.
+ * ioLength:  in/out, not NULL. In: the size of buffer. Out: the text's
+ *            length + 1, whenever the download succeeded.
+ * timeoutMs: how long to wait for the answer; values above INT_MAX count as
+ *            INT_MAX.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
+ * a NULL ioLength, and for a buffer too small (nothing copied, the needed
+ * size stored); VETRA_ERR_TIMEOUT when no answer came in time, the answer
+ * was not a configuration, or the device is not connected (*ioLength
+ * unchanged); VETRA_ERR_NOT_SUPPORTED, without waiting, when called from an
+ * event handler or connection-state callback of the same device, which run
+ * on the thread that would have to deliver the answer; VETRA_ERR_INTERNAL
+ * when no memory is available. Blocks the calling thread for up to
+ * timeoutMs. */
+VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_t* ioLength,
+                                          uint32_t timeoutMs);
+
+/* Downloads the device's configuration into a buffer the library allocates.
+ *
+ * out: out, not NULL; receives the NUL-terminated text on success, free it
+ *      with vetra_FreeString. Unchanged on failure, except that it is set to
+ *      NULL with VETRA_ERR_INTERNAL.
+ * Otherwise as vetra_RequestConfig: VETRA_ERR_INVALID_ARGUMENT,
+ * VETRA_ERR_TIMEOUT, VETRA_ERR_NOT_SUPPORTED and VETRA_ERR_INTERNAL in the
+ * same cases. Blocks the calling thread for up to timeoutMs. */
+VETRA_API vetra_error vetra_RequestConfigAlloc(kl_base_t* handle, char** out, uint32_t timeoutMs);
+
+/* Frees text that the library allocated for the caller
+ * (vetra_RequestConfigAlloc). NULL is ignored. */
+VETRA_API void vetra_FreeString(char* text);
+
+/* Uploads a configuration to the device as one file. The result says that
+ * the file went out, not that the device accepted it; the device reports
+ * problems as events.
+ *
+ * handle: in, a created handle.
+ * json:   in, not NULL; length bytes of JSON text, sent as they are.
+ * length: 1 to 4047.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT, sending nothing, for a NULL
+ * or empty handle, a NULL text, a length of 0 or a length above 4047 (more
+ * than one file can carry); VETRA_ERR_NOT_CONNECTED, sending nothing, when
+ * the device does not count as connected. Callable from any thread; blocks
+ * only while the bytes are written to the port. */
+VETRA_API vetra_error vetra_ApplyConfig(kl_base_t* handle, const char* json, size_t length);
+
+/* Asks the device to restart after delayMs milliseconds (at most 65535;
+ * larger values send 65535). Nothing is reported: a NULL or empty handle is
+ * ignored, and on a device without connection nothing is sent. Callable
+ * from any thread; blocks only while the bytes are written to the port. */
+VETRA_API void vetra_RestartDevice(kl_base_t* handle, uint32_t delayMs);
+
+/* Sends bytes to the device unchanged as one command transmission; they must
+ * begin with a command header (command type, then LED or system type).
+ *
+ * handle: in, a created handle.
+ * data:   in, not NULL; length bytes.
+ * length: 1 to 4084, what one transmission carries.
+ * Returns VETRA_OK (also when the device has no connection: there is no
+ * check, and nothing is sent); VETRA_ERR_INVALID_ARGUMENT, sending nothing,
+ * for a NULL or empty handle, NULL data, a length of 0 or a length above
+ * 4084; VETRA_ERR_NOT_SUPPORTED for a device of neither model. Callable from
+ * any thread; blocks only while the bytes are written to the port. */
+VETRA_API vetra_error vetra_SendRawCommand(kl_base_t* handle, const uint8_t* data, size_t length);
+
+/* ------------------------------------------------------------------------
+ * Parsed configuration
+ *
+ * vetra_ParseConfig reads configuration text into a read-only record whose
+ * channels, zones and sensor modules the accessors walk. The records are
+ * opaque. Every pointer an accessor returns, records and texts alike, points
+ * into the parsed configuration and stays valid until vetra_FreeConfig. The
+ * accessors may be called from any thread; none blocks. Each gives 0 or NULL
+ * for a NULL argument.
+ * ------------------------------------------------------------------------ */
+
+typedef struct vetra_config_impl vetra_config_impl;
+typedef struct vetra_channel_impl vetra_channel_impl;
+typedef struct vetra_zone_impl vetra_zone_impl;
+typedef struct vetra_module_impl vetra_module_impl;
+
+/* Parses configuration text. Only channels (with their zones) and sensor
+ * modules are kept; entries the device could not use are left out.
+ *
+ * json:   in, not NULL; length bytes of JSON text (no comments).
+ * length: not 0.
+ * out:    out, not NULL; receives the configuration on success, free it with
+ *         vetra_FreeConfig. Unchanged on failure.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL text or out or a
+ * length of 0; VETRA_ERR_PARSE when the text is not one JSON value or holds a
+ * value of a type that cannot be read where it stands (such as a text where
+ * a number belongs); VETRA_ERR_INTERNAL when no memory is available. Callable
+ * from any thread. */
+VETRA_API vetra_error vetra_ParseConfig(const char* json, size_t length, vetra_config_impl** out);
+
+/* Frees a configuration from vetra_ParseConfig and everything in it. NULL is
+ * ignored. */
+VETRA_API void vetra_FreeConfig(vetra_config_impl* config);
+
+/* The number of channels. */
+VETRA_API int vetra_ConfigGetChannelCount(const vetra_config_impl* config);
+/* A channel; NULL when index is negative or not below the count. Channels
+ * come in the order of their keys in the text's "channels" object (byte
+ * order of the keys). */
+VETRA_API const vetra_channel_impl* vetra_ConfigGetChannel(const vetra_config_impl* config,
+                                                           int index);
+/* The channel's id (its "id", or its key when it has none). */
+VETRA_API const char* vetra_ChannelGetId(const vetra_channel_impl* channel);
+VETRA_API int vetra_ChannelGetZoneCount(const vetra_channel_impl* channel);
+/* A zone, in text order; NULL when index is negative or not below the
+ * count. */
+VETRA_API const vetra_zone_impl* vetra_ChannelGetZone(const vetra_channel_impl* channel, int index);
+VETRA_API const char* vetra_ZoneGetId(const vetra_zone_impl* zone);
+/* The number of LEDs: a strip's length, or a matrix's rows x columns. */
+VETRA_API uint32_t vetra_ZoneGetLedCount(const vetra_zone_impl* zone);
+
+/* The number of sensor modules. */
+VETRA_API int vetra_ConfigGetModuleCount(const vetra_config_impl* config);
+/* A module, in text order; NULL when index is negative or not below the
+ * count. */
+VETRA_API const vetra_module_impl* vetra_ConfigGetModule(const vetra_config_impl* config,
+                                                         int index);
+VETRA_API const char* vetra_ModuleGetId(const vetra_module_impl* module);
+/* The module's type text, such as a sensor's part name. */
+VETRA_API const char* vetra_ModuleGetType(const vetra_module_impl* module);
+VETRA_API uint16_t vetra_ModuleGetPollingRateMs(const vetra_module_impl* module);
+/* How the module is wired: 0 I2C, 1 SPI, 2 UART, 3 DIO, 4 AIO. */
+VETRA_API int vetra_ModuleGetConnectionType(const vetra_module_impl* module);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
