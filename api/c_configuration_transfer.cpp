@@ -18,7 +18,7 @@ namespace {
 using vetra::internal::BaseVetraDevice;
 
 // Downloads the device's configuration into text. VETRA_ERR_INVALID_ARGUMENT
-// for a device that is not a base device; VETRA_ERR_NOT_SUPPORTED on the
+// without a device or for one that is not a base device; VETRA_ERR_NOT_SUPPORTED on the
 // thread that would have to deliver the answer; VETRA_ERR_TIMEOUT when the
 // download fails.
 vetra_error download(kl_base_t* handle, uint32_t timeoutMs, std::string& text) {
@@ -45,7 +45,7 @@ extern "C" {
 VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_t* ioLength,
                                           uint32_t timeoutMs) {
     return c::guardResult([&] {
-        if (c::device_of(handle) == nullptr || ioLength == nullptr) {
+        if (ioLength == nullptr) {
             return VETRA_ERR_INVALID_ARGUMENT;
         }
         std::string text;
@@ -70,7 +70,7 @@ VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_
 
 VETRA_API vetra_error vetra_RequestConfigAlloc(kl_base_t* handle, char** out, uint32_t timeoutMs) {
     return c::guardResult([&] {
-        if (c::device_of(handle) == nullptr || out == nullptr) {
+        if (out == nullptr) {
             return VETRA_ERR_INVALID_ARGUMENT;
         }
         std::string text;

@@ -40,6 +40,16 @@ Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
+// A send the library must refuse, with what it returns.
+template <typename Byte>
+struct RefusedSend {
+    const char* name;
+    kl_base_t* handle;
+    const Byte* data;
+    size_t length;
+    vetra_error expected;
+};
+
 char* const kUntouched = reinterpret_cast<char*>(0x1);
 
 class CConfiguration : public ConnectedHandle {
@@ -304,14 +314,7 @@ TEST_P(CConfiguration, UploadThatCannotGoOutSendsNothing) {
     const std::string tooLong = configurationOfLength(4048);
     const std::string json = "{}";
     kl_base_t empty{};
-    struct Case {
-        const char* name;
-        kl_base_t* handle;
-        const char* json;
-        size_t length;
-        vetra_error expected;
-    };
-    const Case cases[] = {
+    const RefusedSend<char> cases[] = {
         {"4048 bytes", &handle, tooLong.data(), tooLong.size(), VETRA_ERR_INVALID_ARGUMENT},
         // Narrowed to 32 bits this would be the 2 bytes of json.
         {"2^32 + 2 bytes", &handle, json.data(), (size_t{1} << 32) + 2, VETRA_ERR_INVALID_ARGUMENT},
@@ -321,9 +324,9 @@ TEST_P(CConfiguration, UploadThatCannotGoOutSendsNothing) {
         {"no handle", nullptr, json.data(), json.size(), VETRA_ERR_INVALID_ARGUMENT},
         {"empty handle", &empty, json.data(), json.size(), VETRA_ERR_INVALID_ARGUMENT},
     };
-    for (const Case& c : cases) {
+    for (const RefusedSend<char>& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(vetra_ApplyConfig(c.handle, c.json, c.length), c.expected);
+        EXPECT_EQ(vetra_ApplyConfig(c.handle, c.data, c.length), c.expected);
     }
     expectNothingSentBefore({0, 2, 0, 0});
 
@@ -377,14 +380,7 @@ TEST_P(CConfiguration, RawCommandThatCannotGoOutIsRefused) {
     kl_base_t empty{};
     ForeignDevice foreign;
     kl_base_t foreignHandle{&foreign, nullptr};
-    struct Case {
-        const char* name;
-        kl_base_t* handle;
-        const uint8_t* data;
-        size_t length;
-        vetra_error expected;
-    };
-    const Case cases[] = {
+    const RefusedSend<uint8_t> cases[] = {
         {"4085 bytes", &handle, tooLong.data(), tooLong.size(), VETRA_ERR_INVALID_ARGUMENT},
         {"SIZE_MAX bytes", &handle, raw.data(), SIZE_MAX, VETRA_ERR_INVALID_ARGUMENT},
         {"no data", &handle, nullptr, 3, VETRA_ERR_INVALID_ARGUMENT},
@@ -393,7 +389,7 @@ TEST_P(CConfiguration, RawCommandThatCannotGoOutIsRefused) {
         {"empty handle", &empty, raw.data(), raw.size(), VETRA_ERR_INVALID_ARGUMENT},
         {"neither model", &foreignHandle, raw.data(), raw.size(), VETRA_ERR_NOT_SUPPORTED},
     };
-    for (const Case& c : cases) {
+    for (const RefusedSend<uint8_t>& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(vetra_SendRawCommand(c.handle, c.data, c.length), c.expected);
     }
