@@ -5,6 +5,7 @@
 // wrapper gets, and the module-operations tables. Nothing here is exported.
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "api/device_internal_base.h"
@@ -82,6 +83,16 @@ vetra_matrix_text_flags to_matrix_flags(vetra_matrix_text_flags flags);
 // Fills *out from the event; out->extra is a malloc copy of the event's text
 // (null without text or memory), to be released with free.
 void fill_event_alloc(const vetra::internal::Eventing::Event& event, vetra_event* out);
+
+// Fills *out from the event; with text given and a message in the event,
+// text takes the message bytes and out->extra points at them.
+void fill_event_view(const vetra::internal::Eventing::Event& event, vetra_event* out,
+                     std::string* text);
+
+// Fills *out from the C++ event: type and details as they are; with text
+// given and an extra message in the event, text takes it and out->extra
+// points at it.
+void fill_event_from_cpp(const vetra::Event& event, vetra_event* out, std::string* text);
 
 // Hands each handler of the list, in order, a record of its own filled by
 // fill_event_alloc; the text is freed when the handler returns. A handler

@@ -221,6 +221,16 @@ int BaseKinletCore::SendDirectBuffer(std::string_view zone, const uint8_t* data,
     return SendDirectBuffer(IDCreator::createId(zone), data, length, delta);
 }
 
+vetra::device::DirectLED BaseKinletCore::CreateDirectLED(std::string_view zone,
+                                                         std::size_t ledCount,
+                                                         int fullRefreshInterval) {
+    return vetra::device::DirectLED(
+        [this](uint16_t zoneId, const uint8_t* data, std::size_t length, bool delta) {
+            return static_cast<vetra_error>(SendDirectBuffer(zoneId, data, length, delta));
+        },
+        zone, ledCount, fullRefreshInterval);
+}
+
 void BaseKinletCore::SendLEDCommand(const void* record, unsigned size) {
     if (record == nullptr || size == 0) {
         return;

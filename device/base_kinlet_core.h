@@ -18,6 +18,7 @@
 #include "transport/file_header.h"
 #include "transport/led_command.h"
 #include "transport/transmission_header.h"
+#include "vetra/direct_led.hpp"
 #include "vetra/event.hpp"
 #include "vetra/vetra.h"
 
@@ -96,6 +97,11 @@ class BaseKinletCore : public BaseLEDDevice, public BaseVetraDevice {
     int SendDirectBuffer(uint16_t zoneId, const uint8_t* data, std::size_t length, bool delta);
     int SendDirectBuffer(std::string_view zone, const uint8_t* data, std::size_t length,
                          bool delta);
+    // A frame stream for the zone whose frames go out through SendDirectBuffer
+    // of this core, which must outlive it. It checks no connection: a frame
+    // sent while disconnected is lost without a report.
+    vetra::device::DirectLED CreateDirectLED(std::string_view zone, std::size_t ledCount,
+                                             int fullRefreshInterval);
 
     // Sends a record the front-ends filled, cut to the body length of its
     // type; a record of an unknown type goes whole, type byte first.

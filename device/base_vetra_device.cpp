@@ -67,6 +67,7 @@ struct BaseVetraDevice::Impl {
     std::vector<Eventing::Event> queue;  // oldest first
     std::unique_ptr<HeartbeatData> heartbeat;
     int64_t lastHandshakeMs = 0;  // 0: none
+    std::atomic<uint64_t> handshakes{0};
 
     // Shared with the read callbacks, which may outlive this object.
     std::shared_ptr<DeliveryGate> gate = std::make_shared<DeliveryGate>();
@@ -157,6 +158,10 @@ bool BaseVetraDevice::IsConnected() const {
     return m_impl->heartbeat && now - m_impl->heartbeat->timestampMs <= kConnectionWindowMs;
 }
 
+uint64_t BaseVetraDevice::GetConnectionCount() const {
+    return m_impl->handshakes.load();
+}
+
 int BaseVetraDevice::GetCurrentStatus() const {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->heartbeat ? static_cast<int>(m_impl->heartbeat->status) : -1;
@@ -217,6 +222,7 @@ bool BaseVetraDevice::Handshake() {
     m_impl->heartbeat =
         std::make_unique<Impl::HeartbeatData>(Impl::HeartbeatData{info.status, 0, 0, 0, now});
     m_impl->lastHandshakeMs = now;
+    ++m_impl->handshakes;
     return true;
 }
 

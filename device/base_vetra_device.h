@@ -59,6 +59,9 @@ class BaseVetraDevice : public IVetraDevice {
     // OnEvent (closing a port waits for its delivering thread).
     void Disconnect() override;
     bool IsConnected() const override;
+    // How many handshakes have succeeded on this device. A new value means a
+    // new connection, whose device may have lost what an earlier one sent.
+    uint64_t GetConnectionCount() const;
     // The status byte of the last heartbeat, or -1 without one.
     int GetCurrentStatus() const;
     std::optional<Eventing::Event> GetLatestEvent() const;

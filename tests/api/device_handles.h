@@ -68,13 +68,15 @@ inline void createTestHandle(kl_base_t* handle, Model model,
     }
 }
 
-// A device behind a handle that is neither model.
+// A device behind a handle that is neither model; it counts as connected
+// when told so, which lets calls past their connection check.
 class ForeignDevice final : public vetra_c_sdk::internal::DeviceInternalBase {
   public:
+    explicit ForeignDevice(bool connected = false) : m_connected(connected) {}
     void SetDispatchFunction(vetra_c_sdk::internal::EventDispatchFunction) override {}
     void AddEventHandler(void (*)(vetra_event*, void*), void*) override {}
     void AddInternalEventHandler(std::shared_ptr<internal::Eventing::EventHandler>) override {}
-    bool IsConnected() const override { return false; }
+    bool IsConnected() const override { return m_connected; }
     void Disconnect() override {}
     void NotifyConnectionState(bool) override {}
     std::optional<vetra::Event> GetLatestEvent() const override { return std::nullopt; }
@@ -82,6 +84,9 @@ class ForeignDevice final : public vetra_c_sdk::internal::DeviceInternalBase {
     void GetConnectionStatus(bool*, bool*) override {}
     void SendConfigurationInternal(const uint8_t*, uint32_t) override {}
     void SetConnectionStateCallback(void (*)(bool, void*), void*) override {}
+
+  private:
+    bool m_connected;
 };
 
 // A C event handler that records the type of every event it receives.

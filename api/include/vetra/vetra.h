@@ -476,6 +476,327 @@ VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
                                                 void* user);
 
 /* ------------------------------------------------------------------------
+ * Event handlers, queue and texts
+ *
+ * Receiving the device's events: through handlers called as each event
+ * arrives, or by reading the latest event and draining the queue the device
+ * keeps (at most 128 events; when it is full the oldest is dropped). And the
+ * texts of the event enums and of a whole record.
+ * ------------------------------------------------------------------------ */
+
+/* Adds a handler that receives every event the device sends from now on.
+ *
+ * handle:  in, a created handle.
+ * handler: in, not NULL.
+ * user:    handed to the handler unchanged; may be NULL.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
+ * a NULL handler; VETRA_ERR_INTERNAL when no memory is available.
+ *
+ * Handlers are never removed; one added twice is called twice. They run on
+ * the thread that delivers the port's bytes (the built-in port's reader
+ * thread), one event at a time, in the order they were added, after the
+ * connection-state callback. Each gets a record of its own, which it may
+ * change; the record's extra text is the library's, freed when the handler
+ * returns, so the handler must neither free nor keep it. A handler added
+ * while an event is being delivered gets the next one. A handler may call
+ * any function of its handle except connect, disconnect and destroy (those
+ * are refused). Callable from any thread, also from a handler; waits only
+ * for a short internal lock. */
+VETRA_API vetra_error vetra_AddEventHandler(kl_base_t* handle, vetra_event_handler handler,
+                                            void* user);
+
+/* Fills *out with the latest event the device sent. It stays the latest,
+ * and is returned again, until a newer event arrives.
+ *
+ * handle: in, a created handle.
+ * out:    out, not NULL. out->extra points into a buffer of the library that
+ *         belongs to the calling thread and stays valid until the next
+ *         vetra_GetLatestEvent on that thread (vetra_GetEvents uses another);
+ *         do not free it.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
+ * a NULL out; VETRA_ERR_NOT_CONNECTED when the device does not count as
+ * connected; VETRA_ERR_TIMEOUT when no event has arrived since the device
+ * connected; VETRA_ERR_INTERNAL when no memory is available. Callable from
+ * any thread; does not block. */
+VETRA_API vetra_error vetra_GetLatestEvent(kl_base_t* handle, vetra_event* out);
+
+/* Takes EVERY event queued on the device and fills out with the oldest
+ * maxCount of them. The events beyond maxCount are discarded: no later call
+ * returns them. To lose nothing, call it often, with maxCount at least 128
+ * (the length of the queue). There is no connection check: events queued
+ * before a disconnect are returned after it. While automatic polling runs
+ * (vetra_SetAutoPollEvents) the queue is almost always empty.
+ *
+ * handle:   in, a created handle.
+ * out:      out, not NULL, room for maxCount records. The extra text of each
+ *           record points into buffers of the library that belong to the
+ *           calling thread and stay valid until the next vetra_GetEvents on
+ *           that thread; do not free them.
+ * maxCount: the number of records out holds; above 0.
+ * count:    out, not NULL: the number of records filled (0 for an empty
+ *           queue).
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT, leaving the queue as it is,
+ * for a NULL or empty handle, a NULL out or count, or maxCount of 0 or less;
+ * VETRA_ERR_INTERNAL when no memory is available (the events taken are
+ * lost). Callable from any thread; does not block. */
+VETRA_API vetra_error vetra_GetEvents(kl_base_t* handle, vetra_event* out, int maxCount,
+                                      int* count);
+
+/* Switches automatic polling: a thread of the library that empties the
+ * device's event queue every 22 ms and DISCARDS the events, so that the
+ * queue never fills. Switched on, it starts at once when the device counts
+ * as connected (a later connect does not start it); it stops when switched
+ * off and when the device disconnects. Handlers still receive every event.
+ *
+ * handle: in; NULL or an empty handle is ignored.
+ * Switching off waits for the thread to end (at most about 22 ms). Must not
+ * overlap another call of this function, connect, disconnect or destroy on
+ * the same handle. */
+VETRA_API void vetra_SetAutoPollEvents(kl_base_t* handle, bool enable);
+
+/* The texts of the event enums: "HeartBeat" for 1024, and so on, "Unknown"
+ * for any value not listed. The texts are constant and never freed.
+ * Callable from any thread; do not block.
+ *
+ * vetra_EventTypeToString: the values of vetra_event.type, and 2048 "OTA",
+ *   4096 "Module".
+ * vetra_StatusToString: 0 "Booting", 1 "Active", 2 "Error", 3 "Fatal".
+ * vetra_DisabledCauseToString: 0 "NoHeartbeat", 1 "Manual", 2 "EStop",
+ *   3 "Restart".
+ * vetra_ConnectionTypeToString: 0 "USB", 1 "WebUSB", 2 "I2C", 3 "CAN",
+ *   4 "UART".
+ * vetra_ErrorTypeToString: 0 "FileNotFound", 1 "InvalidFile",
+ *   2 "EntityNotFound", 3 "DeviceMalfunction", 4 "QueueFull", 5 "LedStrip",
+ *   6 "LedMatrix", 7 "InvalidAnimationSequence", 8 "InvalidChannel",
+ *   9 "DuplicateID", 10 "InvalidConfigUpload", 11 "ModuleError".
+ * vetra_FatalErrorTypeToString: 0 "InitError", 1 "BadConfig",
+ *   2 "StartTask", 3 "CreateQueue".
+ * vetra_ModuleConnectionTypeToString: 0 "I2C", 1 "SPI", 2 "UART", 3 "DIO",
+ *   4 "AIO". */
+VETRA_API const char* vetra_EventTypeToString(int type);
+VETRA_API const char* vetra_StatusToString(int status);
+VETRA_API const char* vetra_DisabledCauseToString(int cause);
+VETRA_API const char* vetra_ConnectionTypeToString(int type);
+VETRA_API const char* vetra_ErrorTypeToString(int type);
+VETRA_API const char* vetra_FatalErrorTypeToString(int type);
+VETRA_API const char* vetra_ModuleConnectionTypeToString(int type);
+
+/* Prints an event on one line, as snprintf does: "Event: <type>", then the
+ * details of the type (" cause=...", " connType=...",
+ * " errorType=... msg=...", " fatalType=... msg=...", " id=...",
+ * " pin=...", " status=... enabled=... usb=... can=..."; nothing more for
+ * the other types), then " extra=\"<text>\"" when extra is not NULL.
+ *
+ * buffer: out, not NULL; always NUL-terminated.
+ * size:   bytes of buffer, above 0.
+ * event:  in, not NULL. The message of an error record is read at most to
+ *         the end of its array, terminated or not; extra must be NULL or
+ *         NUL-terminated.
+ * Returns the length of the whole line when it fit (the NUL not counted);
+ * when it was cut, a number not below size: the length of the pieces up to
+ * the one that was cut; -1 for a NULL buffer or event or a size of 0;
+ * snprintf's negative result when it fails. Callable from any thread; does
+ * not block. */
+VETRA_API int vetra_snprintf_event(char* buffer, size_t size, const vetra_event* event);
+
+/* ------------------------------------------------------------------------
+ * LED commands
+ *
+ * Solid colours, built-in animations, animation sequences, image sequences
+ * and scrolling matrix text on a named zone of the device or, in the Group
+ * forms, on a named group of zones. Names are NUL-terminated texts; they
+ * travel as 16-bit ids.
+ *
+ * Every function checks in this order: VETRA_ERR_INVALID_ARGUMENT for a NULL
+ * or empty handle or a NULL name or text (other arguments are not checked),
+ * then VETRA_ERR_NOT_CONNECTED when the device does not count as connected,
+ * then VETRA_ERR_NOT_SUPPORTED for a handle of neither model; otherwise the
+ * command is sent and the result is VETRA_OK, also when the link drops it
+ * (the device does not answer commands). Delays above 65535 ms are sent as
+ * 65535 ms. VETRA_ERR_INTERNAL when no memory is available.
+ *
+ * They send on the calling thread and do not wait for the device. One thread
+ * at a time may send on a device; an event handler may send too.
+ * ------------------------------------------------------------------------ */
+
+/* Sets every LED of the zone (group) to one colour. */
+VETRA_API vetra_error vetra_SetColor(kl_base_t* handle, const char* zone, vetra_color color);
+VETRA_API vetra_error vetra_SetGroupColor(kl_base_t* handle, const char* group, vetra_color color);
+
+/* Runs a built-in animation on the zone (group).
+ *
+ * animation: a built-in animation (1 "Fill" to 26 "Heartbeat"); its low 16
+ *            bits are used, and a value without a name runs "None".
+ * color:     the animation's colour.
+ * delayMs:   the animation's step, in milliseconds.
+ * reversed:  run it backwards. oneShot: run it once instead of looping. */
+VETRA_API vetra_error vetra_SetAnimation(kl_base_t* handle, const char* zone, int animation,
+                                         vetra_color color, uint32_t delayMs, bool reversed,
+                                         bool oneShot);
+VETRA_API vetra_error vetra_SetGroupAnimation(kl_base_t* handle, const char* group, int animation,
+                                              vetra_color color, uint32_t delayMs, bool reversed,
+                                              bool oneShot);
+
+/* Runs an animation sequence of the device's configuration, named by
+ * sequence (not NULL), on the zone (group). */
+VETRA_API vetra_error vetra_SetAnimationSequence(kl_base_t* handle, const char* zone,
+                                                 const char* sequence);
+VETRA_API vetra_error vetra_SetGroupAnimationSequence(kl_base_t* handle, const char* group,
+                                                      const char* sequence);
+
+/* Shows an image sequence of the device's configuration, named by sequence
+ * (not NULL), on the matrix zone (group); with setColor the images are drawn
+ * in color; oneShot shows the sequence once. */
+VETRA_API vetra_error vetra_SetImageSequence(kl_base_t* handle, const char* zone,
+                                             const char* sequence, vetra_color color, bool setColor,
+                                             bool oneShot);
+VETRA_API vetra_error vetra_SetGroupImageSequence(kl_base_t* handle, const char* group,
+                                                  const char* sequence, vetra_color color,
+                                                  bool setColor, bool oneShot);
+
+/* Scrolls text (not NULL, at most 24 bytes) over the matrix zone (group) in
+ * color, moving one step every delayMs; oneShot scrolls it once. Black
+ * background, built-in font, left aligned. A longer text gives
+ * VETRA_ERR_INVALID_ARGUMENT (after the connection check) and sends
+ * nothing. */
+VETRA_API vetra_error vetra_SetText(kl_base_t* handle, const char* zone, const char* text,
+                                    vetra_color color, vetra_matrix_text_scroll_direction direction,
+                                    uint32_t delayMs, bool oneShot);
+VETRA_API vetra_error vetra_SetGroupText(kl_base_t* handle, const char* group, const char* text,
+                                         vetra_color color,
+                                         vetra_matrix_text_scroll_direction direction,
+                                         uint32_t delayMs, bool oneShot);
+
+/* As vetra_SetText, with the background colour, the font, the alignment,
+ * the flags (bits 4 to 7 are sent as 0) and a vertical offset in pixels. */
+VETRA_API vetra_error vetra_SetTextAdvanced(kl_base_t* handle, const char* zone, const char* text,
+                                            vetra_color color,
+                                            vetra_matrix_text_scroll_direction direction,
+                                            uint32_t delayMs, bool oneShot, vetra_color background,
+                                            vetra_matrix_text_font font,
+                                            vetra_matrix_text_align align,
+                                            vetra_matrix_text_flags flags, int8_t yOffset);
+VETRA_API vetra_error vetra_SetGroupTextAdvanced(
+    kl_base_t* handle, const char* group, const char* text, vetra_color color,
+    vetra_matrix_text_scroll_direction direction, uint32_t delayMs, bool oneShot,
+    vetra_color background, vetra_matrix_text_font font, vetra_matrix_text_align align,
+    vetra_matrix_text_flags flags, int8_t yOffset);
+
+/* ------------------------------------------------------------------------
+ * Direct buffers
+ *
+ * Raw per-LED frames sent to a zone as they are: the caller pads them and,
+ * for a delta, XORs them against the previous frame itself. A direct LED
+ * handle (below) does that work.
+ * ------------------------------------------------------------------------ */
+
+/* Checks the arguments of a direct buffer; keeps nothing and sends nothing.
+ *
+ * Returns VETRA_OK when handle holds a device, zone is not NULL and length is
+ * not 0, else VETRA_ERR_INVALID_ARGUMENT; no connection is needed.
+ * fullRefreshInterval is not used. Callable from any thread. */
+VETRA_API vetra_error vetra_CreateDirectBuffer(kl_base_t* handle, const char* zone, size_t length,
+                                               int fullRefreshInterval);
+
+/* Sends one frame to the zone named zone (vetra_UpdateDirectBufferByHash:
+ * to the zone with the 16-bit id zoneId).
+ *
+ * data:   in, not NULL: length bytes, sent unchanged.
+ * length: 1 to 4077 bytes (what one transmission carries after the command).
+ * delta:  the frame is an XOR delta against the previous one.
+ * Returns VETRA_OK once sent; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty
+ * handle, a NULL zone or data, or a length of 0 or above 4077, sending
+ * nothing; then VETRA_ERR_NOT_CONNECTED when the device does not count as
+ * connected; VETRA_ERR_NOT_SUPPORTED for a handle of neither model;
+ * VETRA_ERR_INTERNAL when no memory is available. Sends on the calling
+ * thread; does not wait for the device. */
+VETRA_API vetra_error vetra_UpdateDirectBuffer(kl_base_t* handle, const char* zone,
+                                               const uint8_t* data, size_t length, bool delta);
+VETRA_API vetra_error vetra_UpdateDirectBufferByHash(kl_base_t* handle, uint16_t zoneId,
+                                                     const uint8_t* data, size_t length,
+                                                     bool delta);
+
+/* ------------------------------------------------------------------------
+ * Direct LED handles
+ *
+ * A direct LED handle streams whole frames to one zone: the caller hands it
+ * the colours of all the zone's LEDs each time, and it sends most frames as
+ * XOR deltas against the previous one, with a full frame first, after every
+ * fullRefreshInterval deltas, after vetra_DirectLEDReset, after a failed
+ * send and at the first frame of each new connection, so that the device
+ * always has the frame a delta builds on.
+ *
+ * A handle is not locked: use it from one thread at a time. It sends on the
+ * device handle it was made on, which must outlive it.
+ * ------------------------------------------------------------------------ */
+
+typedef struct vetra_direct_led_impl vetra_direct_led_impl;
+
+/* Creates a direct LED handle for the zone. Needs no connection and sends
+ * nothing.
+ *
+ * device:              in, a created handle; must outlive the new handle.
+ * zone:                in, not NULL; the zone's name, copied.
+ * ledCount:            the zone's LEDs, 1 to 21844 (a frame of 3 bytes per
+ *                      LED must fit the command's 16-bit length; zones above
+ *                      1358 LEDs make frames longer than the link carries,
+ *                      whose updates give VETRA_ERR_INVALID_ARGUMENT).
+ * fullRefreshInterval: deltas between full frames; 0 or less: full frames
+ *                      only when needed.
+ * out:                 out, not NULL; receives the handle on success.
+ * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty device
+ * handle, a NULL zone or out, or a ledCount outside the bounds;
+ * VETRA_ERR_INTERNAL when no memory is available. Release with
+ * vetra_DirectLEDDestroy. */
+VETRA_API vetra_error vetra_DirectLEDCreate(kl_base_t* device, const char* zone, size_t ledCount,
+                                            int fullRefreshInterval, vetra_direct_led_impl** out);
+
+/* Destroys a direct LED handle; NULL is ignored. */
+VETRA_API void vetra_DirectLEDDestroy(vetra_direct_led_impl* led);
+
+/* Sends the zone's next frame: vetra_DirectLEDUpdate takes count colours,
+ * vetra_DirectLEDUpdateRaw length bytes (r, g, b per LED). Input shorter
+ * than the zone darkens the remaining LEDs; longer input is cut. The
+ * ForceFull forms always send a full frame.
+ *
+ * led: in, not NULL. colors, data: in, not NULL. count, length: above 0.
+ * Returns VETRA_OK once sent; VETRA_ERR_INVALID_ARGUMENT for a NULL handle
+ * or input, a count or length of 0, an empty device handle, or a frame
+ * longer than the link carries; VETRA_ERR_NOT_CONNECTED when the device does
+ * not count as connected (the frame before stays the base of the next
+ * delta); VETRA_ERR_NOT_SUPPORTED for a device of neither model;
+ * VETRA_ERR_INTERNAL when no memory is available. When the send itself
+ * fails (a frame too long included), the next frame goes out whole. Sends on
+ * the calling thread; does not wait for the device. */
+VETRA_API vetra_error vetra_DirectLEDUpdate(vetra_direct_led_impl* led, const vetra_color* colors,
+                                            size_t count);
+VETRA_API vetra_error vetra_DirectLEDUpdateRaw(vetra_direct_led_impl* led, const uint8_t* data,
+                                               size_t length);
+VETRA_API vetra_error vetra_DirectLEDForceFullUpdate(vetra_direct_led_impl* led,
+                                                     const vetra_color* colors, size_t count);
+VETRA_API vetra_error vetra_DirectLEDForceFullUpdateRaw(vetra_direct_led_impl* led,
+                                                        const uint8_t* data, size_t length);
+
+/* Forgets the previous frame: the next one goes out whole. NULL is
+ * ignored. */
+VETRA_API void vetra_DirectLEDReset(vetra_direct_led_impl* led);
+
+/* Sets the number of deltas between full frames (0 or less: full frames only
+ * when needed); deltas already sent count against it. NULL is ignored. */
+VETRA_API void vetra_DirectLEDSetRefreshInterval(vetra_direct_led_impl* led, int interval);
+
+/* The zone's LED count; 0 for NULL. */
+VETRA_API size_t vetra_DirectLEDGetLength(const vetra_direct_led_impl* led);
+
+/* The zone's name (not a number), valid while the handle lives; NULL for
+ * NULL. */
+VETRA_API const char* vetra_DirectLEDGetZoneId(const vetra_direct_led_impl* led);
+
+/* Whether the handle holds its frame buffer (always, for a handle that
+ * vetra_DirectLEDCreate returned); false for NULL. */
+VETRA_API bool vetra_DirectLEDIsInitialized(const vetra_direct_led_impl* led);
+
+/* ------------------------------------------------------------------------
  * Sensor modules
  *
  * The device relays the records of its sensor modules; the library queues
