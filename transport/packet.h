@@ -68,30 +68,41 @@ struct TPacket {
     // The packet in bytes, or nothing when the bytes cannot hold the header or
     // the body its header declares.
     static std::optional<TPacket> fromBuffer(const uint8_t* bytes, std::size_t len) {
+        TPacket packet;
+        if (len >= H::baseSize()) {
+            std::memcpy(&packet, bytes, std::min(len, sizeof(TPacket)));
+        }
+        if (!checkDecoded(packet, len)) {
+            return std::nullopt;
+        }
+        return packet;
+    }
+
+    // Completes a packet whose first len bytes were written straight into the
+    // record (the receive path decodes frames there): checks them as
+    // fromBuffer does and clears the body past bodyLength. False, with the
+    // error logged, when the bytes hold no packet.
+    static bool checkDecoded(TPacket& packet, std::size_t len) {
         constexpr const char* kTag = "Packet";
         if (len < H::baseSize()) {
             ConsoleLogger::getInstance()->logError(kTag,
                                                    "Buffer is too small to contain packet header");
-            return std::nullopt;
+            return false;
         }
-        H header;
-        std::memcpy(&header, bytes, H::baseSize());
-        const std::size_t bodyLength = header.bodyLength;
+        const std::size_t bodyLength = packet.header.bodyLength;
         if (bodyLength > maxBodySize()) {
             ConsoleLogger::getInstance()->logError(kTag, "Packet body is too large: %u > %zu",
                                                    static_cast<unsigned>(bodyLength),
                                                    maxBodySize());
-            return std::nullopt;
+            return false;
         }
         if (len < H::baseSize() + bodyLength) {
             ConsoleLogger::getInstance()->logError(kTag,
                                                    "Buffer is too small to contain packet body");
-            return std::nullopt;
+            return false;
         }
-        std::optional<TPacket> packet(std::in_place);
-        packet->header = header;
-        std::memcpy(packet->body, bytes + H::baseSize(), bodyLength);
-        return packet;
+        std::memset(packet.body + bodyLength, 0, maxBodySize() - bodyLength);
+        return true;
     }
 };
 

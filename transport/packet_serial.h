@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "transport/console_logger.h"
@@ -17,8 +17,10 @@ namespace vetra::internal {
 
 // Frames packets onto a byte stream and back. Each packet is COBS-encoded and
 // written with its 0x00 delimiter in one call of the write callback; received
-// bytes pass through the ring into the frame buffer, and every delimiter ends
-// a frame that is decoded into a packet.
+// bytes pass through the ring, and every delimiter ends a frame that is
+// decoded into a packet. A frame that lies whole in the ring is decoded
+// there; one cut by the end of a read or by the ring's wrap is collected in
+// the frame buffer first.
 //
 // processReadData must run on one thread at a time; send may run on another.
 // The callbacks are set before reading starts and are not guarded.
@@ -94,49 +96,104 @@ class PacketSerial {
         if (!m_reading.load() || len == 0) {
             return;
         }
-        for (std::size_t i = 0; i < len; ++i) {
-            if (!m_ring.push(bytes[i])) {
+        std::size_t i = 0;
+        while (i < len) {
+            i += m_ring.pushBlock(bytes + i, len - i);
+            if (i < len) {
+                // The ring is full; the next attempt stores again only if a
+                // callback has emptied it meanwhile.
                 if (m_onOverflow) {
                     m_onOverflow();
                 }
                 ConsoleLogger::getInstance()->logWarning(
                     kTag, "Ring overflow, byte dropped at idx=%zu", i);
+                ++i;
             }
         }
-        uint8_t byte = 0;
-        while (m_ring.pop(byte)) {
-            if (byte != PACKET_MARKER) {
-                collect(byte);
-            } else if (m_frameLength > 0) {
-                deliverFrame();
-            }
-        }
+        drainRing();
     }
 
   private:
     static constexpr const char* kTag = "PacketSerial";
 
-    void collect(uint8_t byte) {
-        if (m_frameLength >= kFrameBufferSize) {
-            ConsoleLogger::getInstance()->logError(kTag, "tmpPacketBuffer overflow: idx=%zu",
-                                                   m_frameLength);
-            if (m_onPacketOverflow) {
-                m_onPacketOverflow();
+    // Splits the ring's bytes into frames, one contiguous piece at a time.
+    // Every piece is given back to the ring before a callback runs, so a
+    // callback always finds the framer in the state the bytes so far leave.
+    void drainRing() {
+        for (;;) {
+            const auto front = m_ring.peekBlock();
+            if (front.size == 0) {
+                return;
             }
-            m_frameLength = 0;
-            return;
+            // The search stops at the byte that would overflow the frame
+            // buffer: a frame end beyond it comes too late to matter.
+            const std::size_t window = std::min(front.size, kFrameBufferSize - m_frameLength + 1);
+            const auto* marker =
+                static_cast<const uint8_t*>(std::memchr(front.data, PACKET_MARKER, window));
+            if (marker == nullptr) {
+                if (m_frameLength == kFrameBufferSize) {
+                    m_ring.consume(1);
+                    dropOverflowingByte();
+                } else {
+                    const std::size_t n = std::min(window, kFrameBufferSize - m_frameLength);
+                    std::memcpy(m_frame + m_frameLength, front.data, n);
+                    m_frameLength += n;
+                    m_ring.consume(n);
+                }
+                continue;
+            }
+            const std::size_t run = static_cast<std::size_t>(marker - front.data);
+            if (m_frameLength > 0) {
+                std::memcpy(m_frame + m_frameLength, front.data, run);
+                m_frameLength += run;
+                m_ring.consume(run + 1);
+                deliverCollectedFrame();
+            } else if (run > 0) {
+                // The whole frame lies in the ring: decode it there.
+                DecodedFrame decoded;
+                const std::size_t decodedLength = decode(front.data, run, decoded);
+                m_ring.consume(run + 1);
+                deliver(decoded, decodedLength);
+            } else {
+                m_ring.consume(1);  // an empty frame
+            }
         }
-        m_frame[m_frameLength++] = byte;
     }
 
-    void deliverFrame() {
-        // Decoding never yields more bytes than it reads.
-        uint8_t decoded[kFrameBufferSize];
-        const std::size_t decodedLength = m_encoder->decode(m_frame, m_frameLength, decoded);
+    // A frame longer than the frame buffer: the byte that does not fit is
+    // dropped and collecting starts over.
+    void dropOverflowingByte() {
+        ConsoleLogger::getInstance()->logError(kTag, "tmpPacketBuffer overflow: idx=%zu",
+                                               m_frameLength);
+        if (m_onPacketOverflow) {
+            m_onPacketOverflow();
+        }
         m_frameLength = 0;
-        std::optional<P> packet = P::fromBuffer(decoded, decodedLength);
-        if (packet && m_onNewPacket) {
-            m_onNewPacket(*packet);
+    }
+
+    // Frames are decoded straight into a packet record; a frame may decode to
+    // a few bytes more than a packet holds, which the spare bytes take.
+    struct DecodedFrame {
+        P packet;
+        uint8_t spare[kFrameBufferSize - sizeof(P)];
+    };
+    static_assert(sizeof(DecodedFrame) == kFrameBufferSize, "no padding in a decoded frame");
+
+    // Decoding never yields more bytes than it reads.
+    std::size_t decode(const uint8_t* frame, std::size_t len, DecodedFrame& out) {
+        return m_encoder->decode(frame, len, reinterpret_cast<uint8_t*>(&out));
+    }
+
+    void deliverCollectedFrame() {
+        DecodedFrame decoded;
+        const std::size_t decodedLength = decode(m_frame, m_frameLength, decoded);
+        m_frameLength = 0;
+        deliver(decoded, decodedLength);
+    }
+
+    void deliver(DecodedFrame& decoded, std::size_t decodedLength) {
+        if (P::checkDecoded(decoded.packet, decodedLength) && m_onNewPacket) {
+            m_onNewPacket(decoded.packet);
         }
     }
 

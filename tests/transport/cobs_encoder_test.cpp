@@ -73,6 +73,18 @@ TEST(COBSEncoder, RawPacketsEncodeToOneMoreByteWithoutZeros) {
     }
 }
 
+TEST(COBSEncoder, BlocksOfEveryLengthRoundTrip) {
+    // Two blocks of each length, so one also starts at an odd offset.
+    for (std::size_t n = 0; n <= 254; ++n) {
+        Bytes raw(2 * n + 1, 0x00);
+        for (std::size_t i = 0; i < n; ++i) {
+            raw[i] = static_cast<uint8_t>(i % 255 + 1);
+            raw[n + 1 + i] = static_cast<uint8_t>(254 - i % 255 + 1);
+        }
+        ASSERT_EQ(decode(encode(raw)), raw) << n;
+    }
+}
+
 TEST(COBSEncoder, InvalidFramesDecodeToNothing) {
     const Bytes cases[] = {
         {},
