@@ -22,6 +22,12 @@ if(VETRA_SANITIZE)
             add_link_options(-fsanitize=float-cast-overflow)
         endif()
     endif()
+    if(VETRA_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC expands a memcpy of bounded length inline, where ThreadSanitizer
+        # does not see it; as calls they reach its interceptors, so a race
+        # on bytes shared through a buffer (the receive ring) is reported.
+        add_compile_options(-fno-builtin-memcpy -fno-builtin-memmove -fno-builtin-memset)
+    endif()
 endif()
 
 if(VETRA_BUILD_FUZZERS)
