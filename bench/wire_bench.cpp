@@ -151,7 +151,11 @@ class PlainReceiver {
     }
 
     void frame(const uint8_t* src, std::size_t len) {
+        // Decoding never yields more bytes than it reads.
         uint8_t raw[sizeof(m_carry)];
+        if (len > sizeof(raw)) {
+            return;
+        }
         std::size_t n = 0;
         std::size_t i = 0;
         while (i < len) {
