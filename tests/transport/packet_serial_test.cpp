@@ -187,12 +187,14 @@ TEST_F(PacketSerialTest, OneCallBeyondTheRingDropsTheExcessBytes) {
     EXPECT_EQ(received.size(), 682u);
 }
 
+ReceivedPacket asReceived(const Packet& p) {
+    return {p.header.packetId, Bytes(p.body, p.body + p.header.bodyLength)};
+}
+
 // A reading framer of its own, for cases that each need a fresh one.
 struct Receiver {
     Receiver() {
-        framer.setOnNewPacket([this](Packet& p) {
-            received.push_back({p.header.packetId, Bytes(p.body, p.body + p.header.bodyLength)});
-        });
+        framer.setOnNewPacket([this](Packet& p) { received.push_back(asReceived(p)); });
         framer.startReading();
     }
 
@@ -352,7 +354,7 @@ TEST(PacketSerialRing, BytesFedFromInsideACallbackFollowTheBytesAlreadyReceived)
     Receiver r;
     const Bytes later = frame({0x09, 0x00, 0x01, 0x00, 0x99});
     r.framer.setOnNewPacket([&r, &later](Packet& p) {
-        r.received.push_back({p.header.packetId, Bytes(p.body, p.body + p.header.bodyLength)});
+        r.received.push_back(asReceived(p));
         if (p.header.packetId == 1) {
             r.feed(later);
         }
