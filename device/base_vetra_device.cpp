@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -59,15 +60,31 @@ struct BaseVetraDevice::Impl {
     std::unique_ptr<ISerialIO> serial;
     std::unique_ptr<Response::ResponseHandshakeInfo> handshake;
 
-    // The device mutex. Guards latestEvent, queue, heartbeat and
-    // lastHandshakeMs. A leaf lock: nothing else is locked and no callback
-    // runs while it is held.
+    // The device mutex. Guards latestEvent, queue, heartbeat, lastHandshakeMs
+    // and the writing of lastAliveMs. A leaf lock: nothing else is locked and
+    // no callback runs while it is held.
     mutable std::mutex mutex;
     std::unique_ptr<Eventing::Event> latestEvent;
     std::vector<Eventing::Event> queue;  // oldest first
     std::unique_ptr<HeartbeatData> heartbeat;
     int64_t lastHandshakeMs = 0;  // 0: none
     std::atomic<uint64_t> handshakes{0};
+
+    static constexpr int64_t kNoSignOfLife = INT64_MIN;
+    // When the device last gave a sign of life: the later of lastHandshakeMs
+    // and the heartbeat's time, kNoSignOfLife without either. Written under
+    // the device mutex together with them, read without it: the connection
+    // check before every C send takes no lock.
+    std::atomic<int64_t> lastAliveMs{kNoSignOfLife};
+
+    // Call with the device mutex held, after changing what it summarises.
+    void refreshLastAlive() {
+        int64_t alive = lastHandshakeMs > 0 ? lastHandshakeMs : kNoSignOfLife;
+        if (heartbeat) {
+            alive = std::max(alive, heartbeat->timestampMs);
+        }
+        lastAliveMs.store(alive, std::memory_order_release);
+    }
 
     // Shared with the read callbacks, which may outlive this object.
     std::shared_ptr<DeliveryGate> gate = std::make_shared<DeliveryGate>();
@@ -143,6 +160,7 @@ void BaseVetraDevice::Disconnect() {
         m.latestEvent.reset();
         m.heartbeat.reset();
         m.lastHandshakeMs = 0;
+        m.refreshLastAlive();
     }
     m.gate->waitIdle();
     m.releaseSerial();
@@ -151,11 +169,8 @@ void BaseVetraDevice::Disconnect() {
 
 bool BaseVetraDevice::IsConnected() const {
     const int64_t now = m_impl->clock->nowMs();
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    if (m_impl->lastHandshakeMs > 0 && now - m_impl->lastHandshakeMs <= kConnectionWindowMs) {
-        return true;
-    }
-    return m_impl->heartbeat && now - m_impl->heartbeat->timestampMs <= kConnectionWindowMs;
+    const int64_t alive = m_impl->lastAliveMs.load(std::memory_order_acquire);
+    return alive != Impl::kNoSignOfLife && now - alive <= kConnectionWindowMs;
 }
 
 uint64_t BaseVetraDevice::GetConnectionCount() const {
@@ -222,6 +237,7 @@ bool BaseVetraDevice::Handshake() {
     m_impl->heartbeat =
         std::make_unique<Impl::HeartbeatData>(Impl::HeartbeatData{info.status, 0, 0, 0, now});
     m_impl->lastHandshakeMs = now;
+    m_impl->refreshLastAlive();
     ++m_impl->handshakes;
     return true;
 }
@@ -333,6 +349,7 @@ void BaseVetraDevice::HandleEvent(const Eventing::Event& event) {
             std::memcpy(&info, &event.header.data.heartBeat, sizeof(info));
             m_impl->heartbeat = std::make_unique<Impl::HeartbeatData>(
                 Impl::HeartbeatData{info.status, info.enabled, info.connectedUSB, info.canOK, now});
+            m_impl->refreshLastAlive();
         }
     }
     OnEvent(event);
