@@ -12,7 +12,11 @@ void fill_event_alloc(const vetra::internal::Eventing::Event& event, vetra_event
 
 void dispatch_event(const vetra::internal::Eventing::Event& event,
                     const CEventHandlerList& handlers) {
-    for (const auto& [handler, user] : handlers) {
+    // Named copies, not structured bindings: a lambda below captures them,
+    // which C++17 does not allow for bindings.
+    for (const auto& entry : handlers) {
+        const auto handler = entry.first;
+        void* const user = entry.second;
         if (handler == nullptr) {
             continue;
         }
