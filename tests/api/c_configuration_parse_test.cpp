@@ -9,82 +9,8 @@
 #include <vector>
 
 #include "device/configuration_parser.h"
+#include "tests/api/failing_allocator.h"
 #include "vetra/vetra.h"
-
-// Allocation failures on demand: the test thread can make its n-th
-// allocation from now on throw std::bad_alloc (that one only), and counts its
-// allocations and what is still allocated. Replaces the global operator new
-// of this test program; with no failure armed it behaves as the usual one.
-namespace {
-thread_local long t_allocationsBeforeFailure = -1;  // -1: never fail
-thread_local bool t_failed = false;                 // the armed failure happened
-thread_local long t_allocations = 0;                // made on this thread
-thread_local long t_live = 0;                       // allocated minus freed, this thread
-
-void* allocate(std::size_t size) {
-    if (t_allocationsBeforeFailure == 0) {
-        t_allocationsBeforeFailure = -1;
-        t_failed = true;
-        throw std::bad_alloc();
-    }
-    if (t_allocationsBeforeFailure > 0) {
-        --t_allocationsBeforeFailure;
-    }
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    ++t_allocations;
-    ++t_live;
-    return block;
-}
-
-void* allocateOrNull(std::size_t size) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void release(void* block) noexcept {
-    if (block != nullptr) {
-        --t_live;
-        std::free(block);
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size);
-}
-void operator delete(void* block) noexcept {
-    release(block);
-}
-void operator delete[](void* block) noexcept {
-    release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    release(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    release(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    release(block);
-}
 
 namespace vetra::test {
 namespace {
@@ -251,28 +177,27 @@ TEST(CParseConfig, AllocationFailureIsAnInternalErrorAndLeavesNothingAllocated) 
     vetra_FreeConfig(config);
 
     // The allocations of the copy of the text, then those of the parser.
-    long before = t_allocations;
+    long before = allocations::made();
     const std::string copy(text.data(), text.size());
-    const long textCopy = t_allocations - before;
-    before = t_allocations;
+    const long textCopy = allocations::made() - before;
+    before = allocations::made();
     ASSERT_TRUE(vetra::config::ParseConfig(copy).has_value());
-    const long parser = t_allocations - before;
+    const long parser = allocations::made() - before;
     ASSERT_EQ(textCopy, 1);
 
     std::vector<long> failing{0};  // the copy of the text
     for (long n = textCopy + parser;; ++n) {
         failing.push_back(n);  // the records, until one is past the last
         config = nullptr;
-        const long liveBefore = t_live;
-        t_failed = false;
-        t_allocationsBeforeFailure = n;
+        const long liveBefore = allocations::live();
+        allocations::failAfter(n);
         const vetra_error result = vetra_ParseConfig(text.data(), text.size(), &config);
-        const bool failed = t_failed;
-        t_allocationsBeforeFailure = -1;
+        const bool failed = allocations::failed();
+        allocations::disarm();
         if (!failed) {
             ASSERT_EQ(result, VETRA_OK);
             vetra_FreeConfig(config);
-            EXPECT_EQ(t_live, liveBefore);
+            EXPECT_EQ(allocations::live(), liveBefore);
             failing.pop_back();
             break;
         }
@@ -282,12 +207,12 @@ TEST(CParseConfig, AllocationFailureIsAnInternalErrorAndLeavesNothingAllocated) 
     for (const long n : failing) {
         SCOPED_TRACE("allocation " + std::to_string(n));
         config = nullptr;
-        const long liveBefore = t_live;
-        t_allocationsBeforeFailure = n;
+        const long liveBefore = allocations::live();
+        allocations::failAfter(n);
         EXPECT_EQ(vetra_ParseConfig(text.data(), text.size(), &config), VETRA_ERR_INTERNAL);
-        t_allocationsBeforeFailure = -1;
+        allocations::disarm();
         EXPECT_EQ(config, nullptr);
-        EXPECT_EQ(t_live, liveBefore);
+        EXPECT_EQ(allocations::live(), liveBefore);
     }
 }
 
