@@ -57,14 +57,20 @@ inline void copyRGB(std::vector<uint8_t>& buffer, const uint8_t* data, std::size
 // VETRA_ERR_INTERNAL, sending nothing, when the manager makes no frame (data
 // of the wrong length). When the send fails, the device may not hold the
 // frame the next delta would build on, so the manager forgets it and the
-// next frame goes out whole.
+// next frame goes out whole; so it does when building the frame fails, which
+// may leave the manager's frame changed.
 template <typename Send>
 vetra_error sendDirectFrame(vetra::internal::DirectBufferManager& manager, const uint8_t* data,
                             std::size_t length, bool forceFull, Send&& send) {
     using vetra::internal::Command::CommandHeader;
     using vetra::internal::Command::LED::SetDirectBufferData;
-    const std::vector<uint8_t> frame =
-        forceFull ? manager.forceFullUpdate(data, length) : manager.update(data, length);
+    std::vector<uint8_t> frame;
+    try {
+        frame = forceFull ? manager.forceFullUpdate(data, length) : manager.update(data, length);
+    } catch (...) {
+        manager.reset();
+        throw;
+    }
     constexpr std::size_t kPayloadOffset = sizeof(CommandHeader) + sizeof(SetDirectBufferData);
     if (frame.size() <= kPayloadOffset) {
         return VETRA_ERR_INTERNAL;

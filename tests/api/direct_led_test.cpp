@@ -17,6 +17,7 @@
 #include "api/kinlet_internal.h"
 #include "device/base_vetra_device.h"
 #include "tests/api/connected_device.h"
+#include "tests/api/failing_allocator.h"
 #include "vetra/direct_led.hpp"
 #include "vetra/vetra.h"
 
@@ -450,6 +451,93 @@ TEST(CDirectLED, HandleAnswersForItsZoneAndRefusesUpdatesUntilConnected) {
     vetra_DirectLEDReset(nullptr);
     vetra_DirectLEDSetRefreshInterval(nullptr, 3);
     vetra_DirectLEDDestroy(nullptr);
+}
+
+// No memory at any allocation of the creation: 6, nothing handed out and
+// nothing left allocated; no exception leaves the C function.
+TEST(CDirectLED, AllocationFailureAtCreationIsAnInternalError) {
+    kl_base_t handle{};
+    ASSERT_EQ(vetra_CreateKinlet(&handle), VETRA_OK);
+    const char* zone = "a zone name longer than a short string holds";
+    long failures = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        vetra_direct_led_impl* led = nullptr;
+        const long liveBefore = allocations::live();
+        allocations::failAfter(n);
+        const vetra_error result = vetra_DirectLEDCreate(&handle, zone, 300, 0, &led);
+        const bool failed = allocations::failed();
+        allocations::disarm();
+        if (!failed) {
+            ASSERT_EQ(result, VETRA_OK);
+            vetra_DirectLEDDestroy(led);
+            EXPECT_EQ(allocations::live(), liveBefore);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, VETRA_ERR_INTERNAL);
+        EXPECT_EQ(led, nullptr);
+        EXPECT_EQ(allocations::live(), liveBefore);
+    }
+    // The handle, its zone, its colours and its frame buffer.
+    EXPECT_GE(failures, 4);
+    vetra_DestroyKinlet(&handle);
+}
+
+// An update that fails for want of memory, wherever it fails, gives 6 and
+// leaves the device's copy consistent: the next frame goes out whole.
+TEST(CDirectLED, AllocationFailureDuringAnUpdateMakesTheNextFrameFull) {
+    constexpr std::size_t kLeds = 6;
+    ConnectedDevice connected;
+    vetra_direct_led_impl* led = nullptr;
+    ASSERT_EQ(vetra_DirectLEDCreate(connected.handle(), "strip", kLeds, 0, &led), VETRA_OK);
+    ReferenceReceiver receiver;
+    // Applies what reached the device; false when nothing came.
+    auto receive = [&](std::chrono::milliseconds wait) {
+        const auto command = connected.nextCommand(wait);
+        if (!command) {
+            return false;
+        }
+        const auto frame = decodeDirectBuffer(*command);
+        EXPECT_TRUE(frame.has_value());
+        if (frame) {
+            receiver.apply(*frame);
+        }
+        return frame.has_value();
+    };
+    const Colors first = colorsFor(0, kLeds);
+    ASSERT_EQ(vetra_DirectLEDUpdate(led, first.data(), kLeds), VETRA_OK);
+    ASSERT_TRUE(receive(std::chrono::seconds(5)));
+    long failures = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        const Colors lost = colorsFor(2 * static_cast<int>(n) + 1, kLeds);
+        allocations::failAfter(n);
+        const vetra_error result = vetra_DirectLEDUpdate(led, lost.data(), kLeds);
+        const bool failed = allocations::failed();
+        allocations::disarm();
+        if (!failed) {
+            ASSERT_EQ(result, VETRA_OK);
+            ASSERT_TRUE(receive(std::chrono::seconds(5)));
+            EXPECT_EQ(receiver.frame, expectedFrame(lost, kLeds));
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, VETRA_ERR_INTERNAL);
+        receive(std::chrono::milliseconds(50));  // had it gone out before the failure
+        const Colors next = colorsFor(2 * static_cast<int>(n) + 2, kLeds);
+        ASSERT_EQ(vetra_DirectLEDUpdate(led, next.data(), kLeds), VETRA_OK);
+        const auto command = connected.nextCommand();
+        ASSERT_TRUE(command.has_value());
+        const auto frame = decodeDirectBuffer(*command);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_FALSE(frame->delta);
+        receiver.apply(*frame);
+        EXPECT_EQ(receiver.frame, expectedFrame(next, kLeds));
+    }
+    // The frame, its delta and its command, and the command the core sends.
+    EXPECT_GE(failures, 3);
+    vetra_DirectLEDDestroy(led);
 }
 
 // A zone longer than one transmission carries: every frame is refused by
