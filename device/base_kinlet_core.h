@@ -99,7 +99,8 @@ class BaseKinletCore : public BaseLEDDevice, public BaseVetraDevice {
                          bool delta);
     // A frame stream for the zone whose frames go out through SendDirectBuffer
     // of this core, which must outlive it. It checks no connection: a frame
-    // sent while disconnected is lost without a report.
+    // sent while disconnected is lost without a report, and the deltas after
+    // it build on a frame the device lacks; call Reset after a reconnect.
     vetra::device::DirectLED CreateDirectLED(std::string_view zone, std::size_t ledCount,
                                              int fullRefreshInterval);
 

@@ -499,9 +499,10 @@ VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
  * change; the record's extra text is the library's, freed when the handler
  * returns, so the handler must neither free nor keep it. A handler added
  * while an event is being delivered gets the next one. A handler may call
- * any function of its handle except connect, disconnect and destroy (those
- * are refused). Callable from any thread, also from a handler; waits only
- * for a short internal lock. */
+ * any function of its handle except connect, disconnect, destroy and the
+ * configuration downloads, which wait for the thread the handler runs on
+ * (those are refused). Callable from any thread, also from a handler; waits
+ * only for a short internal lock. */
 VETRA_API vetra_error vetra_AddEventHandler(kl_base_t* handle, vetra_event_handler handler,
                                             void* user);
 
