@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/module_connection_type.h"
+#include "vetra/module_connection_type.hpp"
 #include "vetra/vetra.h"
 
 struct vetra_zone_impl {

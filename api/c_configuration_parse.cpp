@@ -12,7 +12,7 @@
 
 #include "api/c_boundary.h"
 #include "api/c_config_records.h"
-#include "device/configuration.h"
+#include "vetra/configuration.hpp"
 #include "device/configuration_parser.h"
 
 namespace vetra_c_sdk::internal {

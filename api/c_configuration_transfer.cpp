@@ -13,16 +13,9 @@
 #include "transport/transmission_port_listener_interface.h"
 
 namespace vetra_c_sdk::internal {
-namespace {
 
-using vetra::internal::BaseVetraDevice;
-
-// Downloads the device's configuration into text. VETRA_ERR_INVALID_ARGUMENT
-// without a device or for one that is not a base device; VETRA_ERR_NOT_SUPPORTED on the
-// thread that would have to deliver the answer; VETRA_ERR_TIMEOUT when the
-// download fails.
-vetra_error download(kl_base_t* handle, uint32_t timeoutMs, std::string& text) {
-    auto* device = dynamic_cast<BaseVetraDevice*>(device_of(handle));
+vetra_error download_configuration(kl_base_t* handle, uint32_t timeoutMs, std::string& text) {
+    auto* device = dynamic_cast<vetra::internal::BaseVetraDevice*>(device_of(handle));
     if (device == nullptr) {
         return VETRA_ERR_INVALID_ARGUMENT;
     }
@@ -35,7 +28,6 @@ vetra_error download(kl_base_t* handle, uint32_t timeoutMs, std::string& text) {
     return device->RequestConfig(text, timeout) ? VETRA_OK : VETRA_ERR_TIMEOUT;
 }
 
-}  // namespace
 }  // namespace vetra_c_sdk::internal
 
 namespace c = vetra_c_sdk::internal;
@@ -49,7 +41,7 @@ VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_
             return VETRA_ERR_INVALID_ARGUMENT;
         }
         std::string text;
-        const vetra_error downloaded = c::download(handle, timeoutMs, text);
+        const vetra_error downloaded = c::download_configuration(handle, timeoutMs, text);
         if (downloaded != VETRA_OK) {
             return downloaded;
         }
@@ -74,7 +66,7 @@ VETRA_API vetra_error vetra_RequestConfigAlloc(kl_base_t* handle, char** out, ui
             return VETRA_ERR_INVALID_ARGUMENT;
         }
         std::string text;
-        const vetra_error downloaded = c::download(handle, timeoutMs, text);
+        const vetra_error downloaded = c::download_configuration(handle, timeoutMs, text);
         if (downloaded != VETRA_OK) {
             return downloaded;
         }

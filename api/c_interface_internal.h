@@ -4,7 +4,9 @@
 // handle, the model dispatch, the conversions, the event dispatch that every
 // wrapper gets, and the module-operations tables. Nothing here is exported.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string>
 #include <utility>
 
@@ -70,6 +72,12 @@ vetra_error dispatch_device_command(kl_base_t* handle, Command&& command) {
         return static_cast<vetra_error>(command(wrapper.device()));
     });
 }
+
+// Downloads the device's configuration into text, waiting at most timeoutMs
+// (up to INT_MAX). VETRA_ERR_INVALID_ARGUMENT without a device or for one that
+// is not a base device; VETRA_ERR_NOT_SUPPORTED on the thread that would have
+// to deliver the answer; VETRA_ERR_TIMEOUT when the download fails.
+vetra_error download_configuration(kl_base_t* handle, uint32_t timeoutMs, std::string& text);
 
 // False for a null or empty handle; else whether the device counts as
 // connected.

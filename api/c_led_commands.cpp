@@ -4,7 +4,7 @@
 
 #include "api/c_boundary.h"
 #include "api/c_interface_internal.h"
-#include "device/animation.h"
+#include "vetra/animation.hpp"
 #include "device/base_kinlet_core.h"
 #include "device/id_creator.h"
 #include "transport/led_command.h"

@@ -40,6 +40,13 @@ class DeviceInternalBase {
     virtual void SendConfigurationInternal(const uint8_t* data, uint32_t length) = 0;
     virtual void SetConnectionStateCallback(void (*callback)(bool connected, void* user),
                                             void* user) = 0;
+    // Library-internal, for owners of a registration that go away before the
+    // device: removes every registration of the pair. Once it returns, the
+    // pair is not called any more; a delivery in flight on another thread
+    // has finished. On the thread that delivers the device's bytes it does
+    // not wait (that would wait for itself): the event being delivered skips
+    // the pair from then on.
+    virtual void RemoveEventHandler(void (*handler)(vetra_event*, void*), void* user) = 0;
 };
 
 }  // namespace vetra_c_sdk::internal

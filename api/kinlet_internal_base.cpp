@@ -1,5 +1,6 @@
 #include "api/kinlet_internal_base.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "api/c_boundary.h"
@@ -123,18 +124,71 @@ void KinletInternalBase<Core>::OnEvent(const Event& event) {
         std::vector<std::shared_ptr<vetra::internal::Eventing::EventHandler>> internalHandlers;
         CEventHandlerList handlers;
         EventDispatchFunction dispatch;
+        uint64_t number = 0;
+        uint64_t removalsBefore = 0;
         {
             std::lock_guard<std::mutex> lock(m_handlerMutex);
+            removalsBefore = m_removals.load();
             internalHandlers = m_internalHandlers;
             handlers = m_handlers;
             dispatch = m_dispatch;
+            number = ++m_nextDispatch;
+            m_activeDispatches.push_back(number);
         }
+        // Ends the delivery whichever way this block is left.
+        struct DispatchEnd {
+            KinletInternalBase& self;
+            uint64_t number;
+            ~DispatchEnd() {
+                {
+                    std::lock_guard<std::mutex> lock(self.m_handlerMutex);
+                    auto& active = self.m_activeDispatches;
+                    active.erase(std::find(active.begin(), active.end(), number));
+                }
+                self.m_dispatchEnded.notify_all();
+            }
+        } end{*this, number};
+
         for (const auto& handler : internalHandlers) {
             callUserCallback("An internal event handler", [&] { handler->Handle(event); });
         }
-        if (dispatch) {
-            dispatch(event, handlers);
+        if (!dispatch) {
+            return;
         }
+        // One handler at a time, so one removed while this event is being
+        // delivered (its owner may be gone) is skipped from then on.
+        CEventHandlerList one(1);
+        for (const CEventHandler& handler : handlers) {
+            if (m_removals.load() != removalsBefore && !isStillRegistered(handler)) {
+                continue;
+            }
+            one[0] = handler;
+            dispatch(event, one);
+        }
+    });
+}
+
+template <typename Core>
+bool KinletInternalBase<Core>::isStillRegistered(const CEventHandler& handler) {
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    return std::find(m_handlers.begin(), m_handlers.end(), handler) != m_handlers.end();
+}
+
+template <typename Core>
+void KinletInternalBase<Core>::RemoveEventHandler(void (*handler)(vetra_event*, void*),
+                                                  void* user) {
+    std::unique_lock<std::mutex> lock(m_handlerMutex);
+    const CEventHandler pair(handler, user);
+    m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), pair), m_handlers.end());
+    ++m_removals;
+    if (CallbackScope::isDelivering(self())) {
+        return;
+    }
+    // Deliveries are numbered in the order they begin and leave the list in
+    // any order; those that began after this point cannot hold the pair.
+    const uint64_t last = m_nextDispatch;
+    m_dispatchEnded.wait(lock, [&] {
+        return m_activeDispatches.empty() || m_activeDispatches.front() > last;
     });
 }
 

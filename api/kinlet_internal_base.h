@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,7 @@ class KinletInternalBase : public Core, public DeviceInternalBase {
     // calling thread when called from inside it.
     void SetConnectionStateCallback(void (*callback)(bool connected, void* user),
                                     void* user) override;
+    void RemoveEventHandler(void (*handler)(vetra_event*, void*), void* user) override;
 
     // Connected and Disconnected events notify the connection-state callback
     // first; then the internal handlers and the C handlers get the event.
@@ -83,13 +86,24 @@ class KinletInternalBase : public Core, public DeviceInternalBase {
   private:
     const DeviceInternalBase* self() const { return this; }
 
-    // Guards m_handlers, m_internalHandlers and m_dispatch; held only to
-    // change or copy them. Never held together with another lock of this
-    // class.
+    // Whether a C handler is still registered; only after a removal.
+    bool isStillRegistered(const CEventHandler& handler);
+
+    // Guards m_handlers, m_internalHandlers, m_dispatch, m_activeDispatches
+    // and m_nextDispatch; held only to change or read them. Never held
+    // together with another lock of this class.
     std::mutex m_handlerMutex;
     CEventHandlerList m_handlers;
     std::vector<std::shared_ptr<vetra::internal::Eventing::EventHandler>> m_internalHandlers;
     EventDispatchFunction m_dispatch;
+    // The deliveries of C handlers under way, by number in ascending order;
+    // a removal waits until those that began before it have ended.
+    std::vector<uint64_t> m_activeDispatches;
+    uint64_t m_nextDispatch = 0;
+    std::condition_variable m_dispatchEnded;
+    // Counts removals, so a delivery checks its copy of the list against the
+    // live one only after one.
+    std::atomic<uint64_t> m_removals{0};
 
     // Guards the connection-state callback and its user pointer and is held
     // while the callback runs, which serialises notifications. Recursive: a

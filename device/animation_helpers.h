@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/color.h"
+#include "vetra/color.hpp"
 
 // Byte arithmetic and random draws of the built-in animations. They draw from
 // the C library's rand(), which nothing here seeds, so frames follow the

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "device/color.h"
+#include "vetra/color.hpp"
 
 namespace vetra::internal::Animation {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/animation_helpers.h"
-#include "device/color.h"
+#include "vetra/color.hpp"
 
 // Host-side renderers of the built-in animations. Each fills LEDs 0 to
 // count - 1 for one state and never writes past them. The results must match

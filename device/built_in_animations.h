@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "device/animation.h"
+#include "vetra/animation.hpp"
 #include "device/animation_instance.h"
 #include "device/animation_renderers.h"
-#include "device/color.h"
+#include "vetra/color.hpp"
 #include "transport/constants.h"
 
 // The device's built-in animation library. Everything here has internal

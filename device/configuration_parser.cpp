@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transport/console_logger.h"
+#include "transport/constants.h"
 
 namespace vetra::config {
 
@@ -17,6 +18,10 @@ namespace {
 
 using nlohmann::json;
 namespace Cfg = internal::Configuration;
+
+// The public record spells the default out, having no access to the constants.
+static_assert(Cfg::UARTNetwork{}.baud == internal::Constants::Serial::kDefaultBaudRate);
+
 using internal::ModuleInfo::ModuleConnectionType;
 
 constexpr const char* kTag = "VetraConfigurationParser";

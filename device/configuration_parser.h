@@ -3,23 +3,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
-#include <string>
 
-#include "device/configuration.h"
+#include "vetra/config_parser.hpp"
+#include "vetra/configuration.hpp"
 #include "vetra/vetra_export.h"
 
 namespace vetra::config {
 
-// Parses the device's configuration JSON. Text that is not one valid JSON
-// value (comments are not allowed) gives no configuration and one ERROR log
-// line. Entries the model cannot use are dropped silently; a present value of
-// a JSON type that cannot be read as the target type throws the JSON
-// library's type_error, and no configuration is produced.
-VETRA_API std::optional<internal::Configuration::VetraConfiguration> ParseConfig(
-    const std::string& json);
-
-// As above, from a parsed value. Always yields a configuration: a root that is
-// not an object gives the default one.
+// As ParseConfig of a text, from a parsed value. Always yields a
+// configuration: a root that is not an object gives the default one. Kept
+// out of the public header, which would otherwise need the JSON library's
+// headers.
 VETRA_API std::optional<internal::Configuration::VetraConfiguration> ParseConfig(
     const nlohmann::json& root);
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "device/animation.h"
+#include "vetra/animation.hpp"
 #include "transport/led_command.h"
 
 namespace vetra::internal {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "device/configuration.h"
+#include "vetra/configuration.hpp"
 #include "python/config_bindings.h"
 #include "python/config_conversions.h"
 #include "sdk_headers/config_builder.h"

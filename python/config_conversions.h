@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "device/configuration.h"
+#include "vetra/configuration.hpp"
 
 namespace vetra::python {
 

@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "device/color.h"
-#include "device/configuration.h"
-#include "device/module_connection_type.h"
+#include "vetra/color.hpp"
+#include "vetra/configuration.hpp"
+#include "vetra/module_connection_type.hpp"
 #include "python/binding_helpers.h"
 #include "python/config_bindings.h"
 #include "python/config_conversions.h"

@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "device/module_connection_type.h"
+#include "vetra/module_connection_type.hpp"
 #include "python/binding_helpers.h"
 #include "python/module_definition.h"
 #include "python/submodules.h"

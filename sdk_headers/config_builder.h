@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "device/color.h"
-#include "device/configuration.h"
-#include "device/module_connection_type.h"
+#include "vetra/color.hpp"
+#include "vetra/configuration.hpp"
+#include "vetra/module_connection_type.hpp"
 
 namespace vetra::config {
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "device/configuration.h"
-#include "device/module_connection_type.h"
+#include "vetra/configuration.hpp"
+#include "vetra/module_connection_type.hpp"
 
 // Writes a configuration as the compact JSON text that the device and
 // ParseConfig read. Values are written unchanged; what is decided here is

@@ -84,6 +84,7 @@ class ForeignDevice final : public vetra_c_sdk::internal::DeviceInternalBase {
     void GetConnectionStatus(bool*, bool*) override {}
     void SendConfigurationInternal(const uint8_t*, uint32_t) override {}
     void SetConnectionStateCallback(void (*)(bool, void*), void*) override {}
+    void RemoveEventHandler(void (*)(vetra_event*, void*), void*) override {}
 
   private:
     bool m_connected;

@@ -1,4 +1,4 @@
-#include "device/color.h"
+#include "vetra/color.hpp"
 
 #include <gtest/gtest.h>
 

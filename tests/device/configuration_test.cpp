@@ -1,4 +1,4 @@
-#include "device/configuration.h"
+#include "vetra/configuration.hpp"
 
 #include <gtest/gtest.h>
 

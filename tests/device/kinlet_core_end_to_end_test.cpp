@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/animation.h"
+#include "vetra/animation.hpp"
 #include "device/event_header.h"
 #include "device/id_creator.h"
 #include "device/kinlet_core.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/animation.h"
+#include "vetra/animation.hpp"
 #include "device/base_led_device.h"
 #include "device/id_creator.h"
 #include "device/led_commander.h"

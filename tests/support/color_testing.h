@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "device/color.h"
+#include "vetra/color.hpp"
 
 // Comparison and printing of colours for tests; the library's colour is a
 // bare RGB triple with neither.

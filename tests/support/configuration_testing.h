@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/configuration.h"
+#include "vetra/configuration.hpp"
 #include "support/color_testing.h"
 
 // Field-by-field comparison of configuration records for tests, reporting

@@ -36,4 +36,9 @@ enum class Animation : uint16_t {
     Heartbeat = 26,
 };
 
+// The animation number that the C functions take: the same value.
+constexpr int to_c_animation(Animation animation) {
+    return static_cast<int>(animation);
+}
+
 }  // namespace vetra::led

@@ -7,9 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "device/color.h"
-#include "device/module_connection_type.h"
-#include "transport/constants.h"
+#include "vetra/color.hpp"
+#include "vetra/module_connection_type.hpp"
 
 // The device configuration as plain data. The records enforce nothing: the
 // parser and the builder decide what goes in. Optional lists are engaged
@@ -23,7 +22,7 @@ enum class ZoneType : uint32_t { STRIP = 0, MATRIX = 1 };
 enum class BitmapType : uint32_t { STATIC = 0, ANIMATED = 1 };
 
 struct UARTNetwork {
-    uint32_t baud = Constants::Serial::kDefaultBaudRate;
+    uint32_t baud = 115200;  // the serial port's default rate
 };
 
 struct I2CNetwork {

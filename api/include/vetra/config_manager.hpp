@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "vetra/vetra.h"
+#include "vetra/vetra_export.h"
+
+namespace vetra::managers {
+
+// The device's JSON configuration, read and written through a device handle
+// that it does not own and that must outlive it.
+class VETRA_API ConfigManager {
+  public:
+    explicit ConfigManager(kl_base_t* handle);
+    ConfigManager(const ConfigManager&) = delete;
+    ConfigManager& operator=(const ConfigManager&) = delete;
+
+    // Downloads the configuration into out, blocking up to timeoutMs (at most
+    // INT_MAX). VETRA_ERR_INVALID_ARGUMENT for an empty handle or one of
+    // neither model; VETRA_ERR_NOT_SUPPORTED on the thread that delivers the
+    // device's bytes, which would wait for itself; VETRA_ERR_TIMEOUT when no
+    // answer came (out is then untouched).
+    vetra_error RequestConfig(std::string& out, unsigned timeoutMs);
+    // As RequestConfig, into *out: a text to free with vetra_FreeString.
+    // VETRA_ERR_INVALID_ARGUMENT also for a null out; VETRA_ERR_INTERNAL
+    // when no memory is available.
+    vetra_error RequestConfigAlloc(char** out, unsigned timeoutMs);
+    // Uploads json; VETRA_ERR_INVALID_ARGUMENT for an empty handle or text,
+    // otherwise see vetra_ApplyConfig.
+    vetra_error SetConfig(const std::string& json);
+
+  private:
+    kl_base_t* const m_handle;
+};
+
+}  // namespace vetra::managers

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "vetra/vetra.h"
+#include "vetra/vetra_export.h"
+
+namespace vetra::managers {
+
+// Delivers the events of one device to std::function handlers as they
+// arrive, and reads events by polling. Works on a device handle that it does
+// not own; the manager must be destroyed before the handle.
+class VETRA_API EventManager {
+  public:
+    using Handler = std::function<void(const vetra_event&)>;
+
+    explicit EventManager(kl_base_t* handle);
+    // Unregisters from the device. Once it returns, no handler of this
+    // manager runs any more: an event being delivered on another thread is
+    // waited for. From inside a handler of the same device (on the thread
+    // that delivers its bytes) it does not wait, and the event being
+    // delivered reaches none of this manager's handlers that have not run.
+    ~EventManager();
+    EventManager(const EventManager&) = delete;
+    EventManager& operator=(const EventManager&) = delete;
+
+    // Appends handler; every later event reaches every handler once, in the
+    // order they were added, on the thread that delivers the device's bytes.
+    // The record's extra text is valid during the call only. A handler may
+    // add handlers (they get the next event); one that throws is logged and
+    // the next still runs. VETRA_ERR_INVALID_ARGUMENT without a handle;
+    // a failed registration with the device is returned and tried again by
+    // the next call (the handler stays).
+    vetra_error AddEventHandler(Handler handler);
+    // See vetra_GetLatestEvent; VETRA_ERR_INVALID_ARGUMENT without a handle.
+    vetra_error GetLatestEvent(vetra_event& out);
+    std::optional<vetra_event> GetLatestEvent();
+    // Takes the device's whole event queue and returns its 64 oldest events;
+    // the others are lost. Their extra texts live in a buffer of the calling
+    // thread until its next such call.
+    std::vector<vetra_event> GetEvents();
+
+  private:
+    static void c_event_callback(vetra_event* event, void* user);
+
+    kl_base_t* const m_handle;
+    // Guards m_handlers and m_registered; held while registering with the
+    // device, never while a handler runs.
+    std::mutex m_mutex;
+    std::vector<Handler> m_handlers;
+    bool m_registered = false;
+};
+
+}  // namespace vetra::managers
