@@ -5,8 +5,7 @@
 
 namespace vetra::device {
 
-AnimationBuilder::AnimationBuilder(const BaseKinletVariant& device,
-                                   vetra::led::Animation animation)
+AnimationBuilder::AnimationBuilder(const BaseKinletVariant& device, vetra::led::Animation animation)
     : m_device(&device),
       m_animation(animation),
       m_color(defaultColor(animation)),

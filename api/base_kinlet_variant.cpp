@@ -233,8 +233,8 @@ vetra_error BaseKinletVariant::SendDirectBuffer(std::string_view zone, const uin
     return vetra_UpdateDirectBuffer(m_handle, std::string(zone).c_str(), data, length, delta);
 }
 
-vetra_error BaseKinletVariant::SendDirectBuffer(uint16_t zoneId, const uint8_t* data,
-                                                size_t length, bool delta) {
+vetra_error BaseKinletVariant::SendDirectBuffer(uint16_t zoneId, const uint8_t* data, size_t length,
+                                                bool delta) {
     if (m_handle == nullptr) {
         return VETRA_ERR_INVALID_HANDLE;
     }

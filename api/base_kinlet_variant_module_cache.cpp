@@ -44,7 +44,8 @@ void BaseKinletVariant::PollModules() {
 
 vetra::modules::ModuleDataDispatcher& BaseKinletVariant::GetModuleDispatcher() {
     if (!m_moduleDispatcher) {
-        m_moduleDispatcher = std::make_unique<vetra::modules::ModuleDataDispatcher>(*this, m_handle);
+        m_moduleDispatcher =
+            std::make_unique<vetra::modules::ModuleDataDispatcher>(*this, m_handle);
     }
     return *m_moduleDispatcher;
 }

@@ -12,8 +12,8 @@
 
 #include "api/c_boundary.h"
 #include "api/c_config_records.h"
-#include "vetra/configuration.hpp"
 #include "device/configuration_parser.h"
+#include "vetra/configuration.hpp"
 
 namespace vetra_c_sdk::internal {
 namespace {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string>
 #include <utility>
 
 #include "api/device_internal_base.h"

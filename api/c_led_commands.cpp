@@ -4,10 +4,10 @@
 
 #include "api/c_boundary.h"
 #include "api/c_interface_internal.h"
-#include "vetra/animation.hpp"
 #include "device/base_kinlet_core.h"
 #include "device/id_creator.h"
 #include "transport/led_command.h"
+#include "vetra/animation.hpp"
 
 namespace vetra_c_sdk::internal {
 

@@ -187,9 +187,8 @@ void KinletInternalBase<Core>::RemoveEventHandler(void (*handler)(vetra_event*, 
     // Deliveries are numbered in the order they begin and leave the list in
     // any order; those that began after this point cannot hold the pair.
     const uint64_t last = m_nextDispatch;
-    m_dispatchEnded.wait(lock, [&] {
-        return m_activeDispatches.empty() || m_activeDispatches.front() > last;
-    });
+    m_dispatchEnded.wait(
+        lock, [&] { return m_activeDispatches.empty() || m_activeDispatches.front() > last; });
 }
 
 template <typename Core>

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vetra/animation.hpp"
 #include "device/animation_instance.h"
 #include "device/animation_renderers.h"
-#include "vetra/color.hpp"
 #include "transport/constants.h"
+#include "vetra/animation.hpp"
+#include "vetra/color.hpp"
 
 // The device's built-in animation library. Everything here has internal
 // linkage: each source that includes the header builds its own equal copy of

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "vetra/animation.hpp"
 #include "transport/led_command.h"
+#include "vetra/animation.hpp"
 
 namespace vetra::internal {
 

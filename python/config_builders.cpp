@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "vetra/configuration.hpp"
 #include "python/config_bindings.h"
 #include "python/config_conversions.h"
 #include "sdk_headers/config_builder.h"
+#include "vetra/configuration.hpp"
 
 namespace py = pybind11;
 namespace vp = vetra::python;

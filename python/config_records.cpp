@@ -12,12 +12,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "vetra/color.hpp"
-#include "vetra/configuration.hpp"
-#include "vetra/module_connection_type.hpp"
 #include "python/binding_helpers.h"
 #include "python/config_bindings.h"
 #include "python/config_conversions.h"
+#include "vetra/color.hpp"
+#include "vetra/configuration.hpp"
+#include "vetra/module_connection_type.hpp"
 
 namespace py = pybind11;
 namespace vp = vetra::python;

@@ -3,11 +3,11 @@
 
 #include <pybind11/pybind11.h>
 
-#include "vetra/module_connection_type.hpp"
 #include "python/binding_helpers.h"
 #include "python/module_definition.h"
 #include "python/submodules.h"
 #include "transport/module_data.h"
+#include "vetra/module_connection_type.hpp"
 
 namespace py = pybind11;
 namespace vp = vetra::python;

@@ -47,13 +47,6 @@ struct StateLog {
     std::vector<bool> states;
 };
 
-speed_t outputSpeedOf(const PseudoTerminal& pty) {
-    termios options{};
-    // On the master side this reads the terminal settings of the slave.
-    EXPECT_EQ(::tcgetattr(pty.masterFd(), &options), 0);
-    return ::cfgetospeed(&options);
-}
-
 TEST(CConnectByPath, HandshakesAtTheRequestedSpeedWithOneDescriptorOpen) {
     struct Case {
         const char* name;
@@ -87,7 +80,7 @@ TEST(CConnectByPath, HandshakesAtTheRequestedSpeedWithOneDescriptorOpen) {
             EXPECT_EQ(handshake->type, internal::Request::RequestType::Handshake);
             EXPECT_EQ(handshake->body.at(0), 2);  // the host announces itself as the SDK
             EXPECT_TRUE(vetra_IsConnected(&handle));
-            EXPECT_EQ(outputSpeedOf(pty), c.speed);
+            EXPECT_EQ(pty.outputSpeed(), c.speed);
             EXPECT_EQ(countOpenDescriptors(), before + 1);
             EXPECT_TRUE(states.get().empty());  // a connect notifies nothing
 

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "vetra/animation.hpp"
 #include "device/event_header.h"
 #include "device/id_creator.h"
 #include "device/kinlet_core.h"
@@ -25,6 +24,7 @@
 #include "transport/led_command.h"
 #include "transport/request.h"
 #include "transport/transmission_header.h"
+#include "vetra/animation.hpp"
 
 namespace vetra::internal {
 namespace {

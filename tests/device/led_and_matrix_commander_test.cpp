@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vetra/animation.hpp"
 #include "device/base_led_device.h"
 #include "device/id_creator.h"
 #include "device/led_commander.h"
 #include "device/matrix_commander.h"
 #include "transport/led_command.h"
+#include "vetra/animation.hpp"
 
 namespace vetra::internal {
 namespace {

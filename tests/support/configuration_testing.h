@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "vetra/configuration.hpp"
 #include "support/color_testing.h"
+#include "vetra/configuration.hpp"
 
 // Field-by-field comparison of configuration records for tests, reporting
 // each differing field. Unions are compared through the member their type

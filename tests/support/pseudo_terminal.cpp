@@ -123,6 +123,15 @@ std::vector<uint8_t> PseudoTerminal::readAvailable(int timeoutMs) {
     return out;
 }
 
+unsigned PseudoTerminal::outputSpeed() const {
+    termios options{};
+    // On the master side this reads the terminal settings of the slave.
+    if (::tcgetattr(m_master, &options) != 0) {
+        throw std::runtime_error("cannot read the terminal settings");
+    }
+    return ::cfgetospeed(&options);
+}
+
 void PseudoTerminal::hangUp() {
     if (m_master >= 0) {
         ::close(m_master);

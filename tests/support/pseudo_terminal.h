@@ -32,6 +32,9 @@ class PseudoTerminal {
     // Reads whatever arrives within timeoutMs.
     std::vector<uint8_t> readAvailable(int timeoutMs);
 
+    // The output speed the port was set to (a B... constant of termios).
+    unsigned outputSpeed() const;
+
     // Closes the master side: whoever holds the port sees a hang-up.
     void hangUp();
 

@@ -44,9 +44,9 @@ class VETRA_API ModuleDataDispatcher {
     [[maybe_unused]] kl_base_t* m_handle;
     // Guards m_subscriptions and m_latest.
     std::mutex m_mutex;
-    std::unordered_map<std::string,
-                       std::unordered_map<uint64_t, std::function<void(
-                                                        const std::vector<ModuleDataEntry>&)>>>
+    std::unordered_map<
+        std::string,
+        std::unordered_map<uint64_t, std::function<void(const std::vector<ModuleDataEntry>&)>>>
         m_subscriptions;
     std::unordered_map<std::string, std::vector<ModuleDataEntry>> m_latest;
     std::atomic<bool> m_running{false};
