@@ -171,11 +171,11 @@ TEST(DeviceBuilders, EachBuilderSendsItsExactPayloadForZoneAndGroup) {
                  .WithFont(VETRA_MATRIX_TEXT_FONT_FREE_SANS_12)
                  .WithAlign(VETRA_MATRIX_TEXT_ALIGN_CENTER)
                  .WithYOffset(-3)
-                 .RunOnce(true);
+                 .RunOnce(false);
          },
          cat({{0x01, 0x09},
               nameId("all"),
-              {1, 1, 2, 3, 1},
+              {0, 1, 2, 3, 1},
               chars("Kinlet", 24),
               {6, 0xFF, 0xFF},
               {4, 5, 6, 22, 1, 0x01, 0xFD}})},

@@ -116,6 +116,17 @@ TEST(SharedLibrary, ExportsThePublicInterfaceAndHidesTheRest) {
         "_ZNK5vetra5Event7getTypeEv",
         "_ZNK5vetra5Event7getDataEv",
         "_ZNK5vetra5Event15getExtraMessageEv",
+        // The C++ API, with the type information and virtual tables that
+        // callers deriving from or catching its classes need.
+        "_ZN5vetra6device6KinletC1Ev",
+        "_ZN5vetra6device13KinletAnimateC1Ev",
+        "_ZN5vetra6device17BaseKinletVariant11PollModulesEv",
+        "_ZN5vetra6device16AnimationBuilder7executeEv",
+        "_ZN5vetra8managers12EventManagerC1EP9kl_base_t",
+        "_ZN5vetra7modules20ModuleDataDispatcher4StopEv",
+        "_ZN5vetra6config11ParseConfigERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZTVN5vetra6device17BaseKinletVariantE",
+        "_ZTIN5vetra6device6KinletE",
     };
     for (const char* name : exported) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
@@ -142,6 +153,14 @@ TEST(SharedLibrary, ExportsThePublicInterfaceAndHidesTheRest) {
         "_ZN11vetra_c_sdk8internal19fill_event_from_cppERKN5vetra5EventEP11vetra_"
         "eventPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
         "_ZN21vetra_direct_led_impl10SendUpdateEb",
+        "_ZN5vetra6device6detail25connectionStateTrampolineEbPv",
+        "_ZN11vetra_c_sdk8internal22download_configurationEP9kl_base_tjRNSt7__"
+        "cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        // Standard-library instantiations, also those over internal types.
+        "_ZNSt6vectorIhSaIhEE17_M_default_appendEm",
+        "_ZTINSt6thread11_State_implINS_8_"
+        "InvokerISt5tupleIJMN5vetra8internal14BaseKinletCoreEFvvEPS5_"
+        "EEEEEE",
     };
     for (const char* name : hidden) {
         EXPECT_EQ(::dlsym(library, name), nullptr) << name;

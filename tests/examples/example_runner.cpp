@@ -8,7 +8,8 @@
 // first handshake request has come, sends three events:
 //   HeartBeat: status Active, enabled, USB connected;
 //   RegisteredEntity: id 4242, extra text "desk lamp";
-//   Error: QueueFull, message "overheat", extra text "fan stalled".
+//   Error: QueueFull, message "overheat", extra text "fan stalled";
+// then two records of the sensor module "thermo": "21.5 C" and "21.7 C".
 // The program must end with status 0 within 60 s, print the expectation
 // file's "stdout:" lines in order, and send its "command:" lines in order
 // (other lines and commands may come between them). See
@@ -119,6 +120,11 @@ void sendScript(FakeDevice& device) {
     std::memcpy(error.data.error.message, "overheat", 8);
     const std::string fan = "fan stalled";
     device.sendEvent(error, Bytes(fan.begin(), fan.end()));
+
+    const uint16_t thermo = vetra::internal::IDCreator::createId(std::string_view("thermo"));
+    for (const std::string reading : {"21.5 C", "21.7 C"}) {
+        device.sendModuleData(thermo, Bytes(reading.begin(), reading.end()));
+    }
 }
 
 // Whether every expected item appears in seen, in order.
