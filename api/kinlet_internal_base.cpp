@@ -137,15 +137,15 @@ void KinletInternalBase<Core>::OnEvent(const Event& event) {
         }
         // Ends the delivery whichever way this block is left.
         struct DispatchEnd {
-            KinletInternalBase& self;
+            KinletInternalBase& owner;
             uint64_t number;
             ~DispatchEnd() {
                 {
-                    std::lock_guard<std::mutex> lock(self.m_handlerMutex);
-                    auto& active = self.m_activeDispatches;
+                    std::lock_guard<std::mutex> lock(owner.m_handlerMutex);
+                    auto& active = owner.m_activeDispatches;
                     active.erase(std::find(active.begin(), active.end(), number));
                 }
-                self.m_dispatchEnded.notify_all();
+                owner.m_dispatchEnded.notify_all();
             }
         } end{*this, number};
 
