@@ -21,6 +21,7 @@
 #include "support/handshake_answer.h"
 #include "support/pseudo_terminal.h"
 #include "tests/api/borrowing_device.h"
+#include "tests/api/configuration_text.h"
 #include "transport/file_header.h"
 #include "vetra/base_kinlet_variant.hpp"
 #include "vetra/kinlet.hpp"
@@ -170,13 +171,6 @@ class ConfigurationFile : public ::testing::Test {
     std::string m_dir;
     std::vector<std::string> m_files;
 };
-
-// A JSON text of exactly n bytes.
-std::string configurationOfLength(std::size_t n) {
-    std::string json = "{\"team\":\"";
-    json.append(n - json.size() - 2, 'x');
-    return json + "\"}";
-}
 
 TEST_F(ConfigurationFile, LoadsFilesUpToTheLargestConfigurationAndRefusesTheRest) {
     constexpr std::size_t kLargest = internal::BaseKinletCore::kMaxConfigurationLength;

@@ -14,6 +14,7 @@
 
 #include "device/id_creator.h"
 #include "support/watchdog.h"
+#include "tests/api/configuration_text.h"
 #include "tests/api/connected_handle.h"
 #include "transport/file_header.h"
 #include "transport/request.h"
@@ -26,15 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using internal::Request::RequestType;
 using internal::Transmission::TransmissionType;
-
-// JSON text of exactly length bytes (at least 11).
-std::string configurationOfLength(std::size_t length, char filler = 0) {
-    std::string text = "{\"team\":\"";
-    while (text.size() < length - 2) {
-        text += filler != 0 ? filler : static_cast<char>('a' + text.size() % 26);
-    }
-    return text + "\"}";
-}
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());

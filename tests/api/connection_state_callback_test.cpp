@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/event_headers.h"
+#include "support/locked_list.h"
 #include "support/stdout_capture.h"
 #include "tests/api/borrowing_device.h"
 #include "vetra/base_kinlet_variant.hpp"
@@ -22,18 +23,7 @@ namespace {
 using internal::Eventing::EventType;
 using vetra::device::BaseKinletVariant;
 
-struct StateLog {
-    void add(bool connected) {
-        std::lock_guard<std::mutex> lock(mutex);
-        states.push_back(connected);
-    }
-    std::vector<bool> get() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return states;
-    }
-    std::mutex mutex;  // guards states
-    std::vector<bool> states;
-};
+using StateLog = LockedList<bool>;
 
 void sendAndWait(BorrowingDevice& d, EventType type) {
     d.connected.device().sendEvent(eventHeader(type));

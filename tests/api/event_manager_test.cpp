@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/event_headers.h"
+#include "support/locked_list.h"
 #include "support/stdout_capture.h"
 #include "support/wait_until.h"
 #include "support/watchdog.h"
@@ -28,19 +29,7 @@ using internal::Eventing::EventType;
 using vetra::managers::EventManager;
 
 // What handlers saw, as "<handler>:<entity id>".
-struct Seen {
-    void add(const std::string& entry) {
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.push_back(entry);
-    }
-    std::vector<std::string> get() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return entries;
-    }
-    std::mutex mutex;  // guards entries
-    std::vector<std::string> entries;
-};
-
+using Seen = LockedList<std::string>;
 using Entries = std::vector<std::string>;
 
 void sendEntities(BorrowingDevice& d, std::initializer_list<uint16_t> ids,

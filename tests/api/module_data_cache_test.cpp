@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/id_creator.h"
+#include "support/locked_list.h"
 #include "support/stdout_capture.h"
 #include "tests/api/borrowing_device.h"
 #include "vetra/base_kinlet_variant.hpp"
@@ -48,17 +49,10 @@ std::vector<std::string> takeAll(BaseKinletVariant& device, std::string_view mod
 }
 
 // Collects what a module-data callback receives, as texts.
-struct Received {
+struct Received : LockedList<std::string> {
     void add(const std::vector<uint8_t>& payload) {
-        std::lock_guard<std::mutex> lock(mutex);
-        texts.emplace_back(payload.begin(), payload.end());
+        LockedList::add(std::string(payload.begin(), payload.end()));
     }
-    std::vector<std::string> get() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return texts;
-    }
-    std::mutex mutex;  // guards texts
-    std::vector<std::string> texts;
 };
 
 using Texts = std::vector<std::string>;
