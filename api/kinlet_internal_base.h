@@ -86,7 +86,8 @@ class KinletInternalBase : public Core, public DeviceInternalBase {
   private:
     const DeviceInternalBase* self() const { return this; }
 
-    // Whether a C handler is still registered; only after a removal.
+    // Whether a C handler is still registered; asked only once a removal has
+    // happened.
     bool isStillRegistered(const CEventHandler& handler);
 
     // Guards m_handlers, m_internalHandlers, m_dispatch, m_activeDispatches

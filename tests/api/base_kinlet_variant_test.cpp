@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "api/owned_device_handle.h"
 #include "device/base_kinlet_core.h"
 #include "support/event_headers.h"
 #include "support/fake_device.h"
@@ -22,6 +21,7 @@
 #include "support/pseudo_terminal.h"
 #include "tests/api/borrowing_device.h"
 #include "tests/api/configuration_text.h"
+#include "tests/api/failing_allocator.h"
 #include "transport/file_header.h"
 #include "vetra/base_kinlet_variant.hpp"
 #include "vetra/kinlet.hpp"
@@ -230,14 +230,37 @@ TEST(BaseKinletVariant, RequestConfigGivesTheTextAndLeavesItUntouchedOnFailure) 
     EXPECT_EQ(text, "{\"team\":\"42\"}");
 }
 
-TEST(OwnedDeviceHandle, AFailedCreationThrowsTheErrorText) {
-    const auto failing = [](kl_base_t**) { return VETRA_ERR_INTERNAL; };
-    try {
-        vetra::device::detail::createHandleOrThrow(failing);
-        FAIL() << "nothing thrown";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Internal error");
+// Every allocation of a device's making fails in turn: the constructor throws
+// the C error's text and leaves nothing behind.
+template <typename Device>
+void expectConstructionFailuresThrowInternalError() {
+    // Process-wide objects made on first use stay; make them first.
+    { const Device warmUp; }
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        const long liveBefore = allocations::live();
+        std::string thrown;
+        allocations::failAfter(n);
+        try {
+            const Device device;
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        const bool failed = allocations::failed();
+        allocations::disarm();
+        EXPECT_EQ(allocations::live(), liveBefore);
+        if (!failed) {
+            EXPECT_EQ(thrown, "");
+            EXPECT_GT(n, 0);
+            return;
+        }
+        EXPECT_EQ(thrown, "Internal error");
     }
+}
+
+TEST(OwnedDeviceHandle, AFailedCreationThrowsTheErrorText) {
+    expectConstructionFailuresThrowInternalError<vetra::device::Kinlet>();
+    expectConstructionFailuresThrowInternalError<vetra::device::KinletAnimate>();
 }
 
 TEST(OwnedDeviceHandle, EachModelHoldsAHandleOfItsModelForItsWholeLife) {
