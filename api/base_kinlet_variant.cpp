@@ -19,6 +19,12 @@ struct FreeString {
     void operator()(char* text) const { vetra_FreeString(text); }
 };
 
+// Paths go on as C text, where a NUL would end them early and name another
+// file: such a path is refused.
+bool holdsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 }  // namespace
 
 BaseKinletVariant::BaseKinletVariant() = default;
@@ -46,6 +52,9 @@ vetra_error BaseKinletVariant::Connect(const vetra_serial_io& io) {
 vetra_error BaseKinletVariant::Connect(const std::string& port, std::optional<int> baud) {
     if (m_handle == nullptr) {
         return VETRA_ERR_INVALID_HANDLE;
+    }
+    if (holdsNul(port)) {
+        return VETRA_ERR_INVALID_ARGUMENT;
     }
     return baud ? vetra_ConnectWithBaud(m_handle, port.c_str(), *baud)
                 : vetra_Connect(m_handle, port.c_str());
@@ -170,6 +179,9 @@ bool BaseKinletVariant::ApplyConfigurationJson(const std::string& json) {
 }
 
 bool BaseKinletVariant::LoadConfigurationFromFile(const std::string& path) {
+    if (holdsNul(path)) {
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return false;

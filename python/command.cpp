@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "python/binding_helpers.h"
+#include "python/matrix_text_enums.h"
 #include "python/module_definition.h"
 #include "python/submodules.h"
 #include "transport/command_builder.h"
@@ -65,51 +66,8 @@ void BindEnums(py::module_& command) {
         .value("RestartDevice", sys::SystemCommandType::RestartDevice)
         .export_values();
 
-    // Registered before MatrixTextAlign, whose LEFT and RIGHT then own the
-    // submodule's attributes of those names.
-    py::enum_<led::MatrixTextScrollDirection>(command, "MatrixTextScrollDirection")
-        .value("LEFT", led::MatrixTextScrollDirection::LEFT)
-        .value("RIGHT", led::MatrixTextScrollDirection::RIGHT)
-        .export_values();
-
-    using Font = led::MatrixTextFont;
-    py::enum_<Font>(command, "MatrixTextFont")
-        .value("BUILTIN", Font::BUILTIN)
-        .value("TINY_3X3", Font::TINY_3X3)
-        .value("PICOPIXEL", Font::PICOPIXEL)
-        .value("TOM_THUMB", Font::TOM_THUMB)
-        .value("ORG_01", Font::ORG_01)
-        .value("FREE_MONO_9", Font::FREE_MONO_9)
-        .value("FREE_MONO_BOLD_9", Font::FREE_MONO_BOLD_9)
-        .value("FREE_SANS_9", Font::FREE_SANS_9)
-        .value("FREE_SANS_BOLD_9", Font::FREE_SANS_BOLD_9)
-        .value("FREE_SERIF_9", Font::FREE_SERIF_9)
-        .value("FREE_SERIF_BOLD_9", Font::FREE_SERIF_BOLD_9)
-        .value("FREE_MONO_12", Font::FREE_MONO_12)
-        .value("FREE_MONO_BOLD_12", Font::FREE_MONO_BOLD_12)
-        .value("FREE_SANS_12", Font::FREE_SANS_12)
-        .value("FREE_SANS_BOLD_12", Font::FREE_SANS_BOLD_12)
-        .value("FREE_SERIF_12", Font::FREE_SERIF_12)
-        .value("FREE_SERIF_BOLD_12", Font::FREE_SERIF_BOLD_12)
-        .value("FREE_MONO_18", Font::FREE_MONO_18)
-        .value("FREE_MONO_BOLD_18", Font::FREE_MONO_BOLD_18)
-        .value("FREE_SANS_18", Font::FREE_SANS_18)
-        .value("FREE_SANS_BOLD_18", Font::FREE_SANS_BOLD_18)
-        .value("FREE_SERIF_18", Font::FREE_SERIF_18)
-        .value("FREE_SERIF_BOLD_18", Font::FREE_SERIF_BOLD_18)
-        .value("FREE_MONO_24", Font::FREE_MONO_24)
-        .value("FREE_MONO_BOLD_24", Font::FREE_MONO_BOLD_24)
-        .value("FREE_SANS_24", Font::FREE_SANS_24)
-        .value("FREE_SANS_BOLD_24", Font::FREE_SANS_BOLD_24)
-        .value("FREE_SERIF_24", Font::FREE_SERIF_24)
-        .value("FREE_SERIF_BOLD_24", Font::FREE_SERIF_BOLD_24)
-        .export_values();
-
-    py::enum_<led::MatrixTextAlign>(command, "MatrixTextAlign")
-        .value("LEFT", led::MatrixTextAlign::LEFT)
-        .value("CENTER", led::MatrixTextAlign::CENTER)
-        .value("RIGHT", led::MatrixTextAlign::RIGHT)
-        .export_values();
+    vp::DefMatrixTextEnums<led::MatrixTextScrollDirection, led::MatrixTextFont,
+                           led::MatrixTextAlign>(command);
 }
 
 // Each flag is a one-bit field; writing one leaves the others alone.

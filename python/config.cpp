@@ -1,5 +1,5 @@
-// The config submodule: configuration records and builders, and the
-// functions between them and JSON text.
+// The config submodule: configuration records and builders, the functions
+// between them and JSON text, and the device configuration manager.
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -28,4 +28,6 @@ void init_config(py::module_& m) {
     // A text field that is not UTF-8 raises RuntimeError.
     config.def("SerializeConfigToJson", &vetra::config::SerializeConfigToJson, py::arg("config"),
                "Serialize configuration to JSON string");
+
+    vp::BindConfigManager(config);
 }

@@ -11,4 +11,7 @@ void BindConfigRecords(pybind11::module_& config);
 // ConfigBuilder and its nested builders.
 void BindConfigBuilders(pybind11::module_& config);
 
+// ConfigManager, registered last.
+void BindConfigManager(pybind11::module_& config);
+
 }  // namespace vetra::python

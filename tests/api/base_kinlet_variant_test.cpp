@@ -146,6 +146,18 @@ TEST(BaseKinletVariant, ConnectUsesTheGivenRateOrTheDefault) {
     }
 }
 
+// The part before the NUL names a port that works.
+TEST(BaseKinletVariant, APortPathWithANulIsRefused) {
+    PseudoTerminal pty;
+    FakeDevice fake{FakeDevice::OnDescriptor{pty.masterFd()}};
+    answerHandshakes(fake);
+    vetra::device::Kinlet kinlet;
+    EXPECT_EQ(kinlet.Connect(pty.slavePath() + std::string(1, '\0') + "x"),
+              VETRA_ERR_INVALID_ARGUMENT);
+    EXPECT_FALSE(kinlet.IsConnected());
+    EXPECT_FALSE(fake.nextRequest(0ms).has_value());
+}
+
 class ConfigurationFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -184,6 +196,8 @@ TEST_F(ConfigurationFile, LoadsFilesUpToTheLargestConfigurationAndRefusesTheRest
     const std::string largest = configurationOfLength(kLargest);
     const Case cases[] = {
         {"a small file", write("small.json", small), small},
+        {"a path cut short by a NUL", dir() + "/small.json" + std::string(1, '\0') + "x",
+         std::nullopt},
         {"the largest configuration", write("largest.json", largest), largest},
         {"one byte more", write("larger.json", configurationOfLength(kLargest + 1)), std::nullopt},
         {"an endless device file", "/dev/zero", std::nullopt},

@@ -57,7 +57,8 @@ class VETRA_API BaseKinletVariant {
     vetra_error Connect(const vetra_serial_io& io);
     // Through the built-in serial port at baud (115200 without one); see
     // vetra_ConnectWithBaud. Blocks up to 5 s for the handshake.
-    // VETRA_ERR_INVALID_HANDLE without a handle.
+    // VETRA_ERR_INVALID_HANDLE without a handle; VETRA_ERR_INVALID_ARGUMENT
+    // for a port path with a NUL byte in it.
     vetra_error Connect(const std::string& port, std::optional<int> baud = std::nullopt);
     // Disconnects (reporting false to the connection-state callback), then
     // clears the module-data cache and its registrations, also without a
@@ -102,9 +103,10 @@ class VETRA_API BaseKinletVariant {
     // True when the device took the upload: false for empty text, text
     // longer than a configuration can be, without a handle or connection.
     bool ApplyConfigurationJson(const std::string& json);
-    // ApplyConfigurationJson of the file's contents. False when the file
-    // cannot be opened or is larger than any configuration, which is noticed
-    // after reading one byte past the largest one.
+    // ApplyConfigurationJson of the file's contents. False when the path
+    // holds a NUL byte, when the file cannot be opened or is larger than any
+    // configuration, which is noticed after reading one byte past the
+    // largest one.
     bool LoadConfigurationFromFile(const std::string& path);
 
     // --- LED commands (results of the C functions are dropped) ----------
