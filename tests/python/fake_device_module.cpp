@@ -5,7 +5,8 @@
 // wait). Every call that can block lets go of the lock.
 //
 // Two helpers reach into a KinletInternal for what Python cannot see: the
-// address of its C handle (for ctypes) and a ConfigManager on that handle.
+// address of its C handle (for ctypes) and a ConfigManager on that handle. A
+// third times C calls for bench/kinlet_set_color_bench.py.
 
 #include <pybind11/pybind11.h>
 
@@ -199,6 +200,25 @@ PYBIND11_MODULE(_fake_device, m) {
     m.def("handle_address", [](vetra::device::Kinlet& device) {
         return reinterpret_cast<std::uintptr_t>(device.GetCBasePtr());
     });
+    // For the benchmark: count calls of the library's vetra_SetColor, whose
+    // address ctypes gives, from a C++ loop; returns the nanoseconds taken.
+    m.def(
+        "time_c_set_color",
+        [](std::uintptr_t function, std::uintptr_t handle, const std::string& zone, uint8_t r,
+           uint8_t g, uint8_t b, int count) {
+            using SetColor = vetra_error (*)(kl_base_t*, const char*, vetra_color);
+            const auto setColor = reinterpret_cast<SetColor>(function);
+            auto* const device = reinterpret_cast<kl_base_t*>(handle);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) {
+                setColor(device, zone.c_str(), vetra_color{r, g, b});
+            }
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now() - start)
+                .count();
+        },
+        py::arg("function"), py::arg("handle"), py::arg("zone"), py::arg("r"), py::arg("g"),
+        py::arg("b"), py::arg("count"), py::call_guard<py::gil_scoped_release>());
     m.def(
         "config_manager",
         [](vetra::device::Kinlet& device) {
