@@ -81,7 +81,9 @@ class FakeKinlet {
             throw std::invalid_argument("an event carries at most 18 data bytes");
         }
         header.type = static_cast<Eventing::EventType>(type);
-        std::memcpy(&header.data, data.data(), data.size());
+        if (!data.empty()) {
+            std::memcpy(&header.data, data.data(), data.size());
+        }
         device().sendEvent(header, extra);
     }
 

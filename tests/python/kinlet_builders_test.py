@@ -7,7 +7,7 @@ import weakref
 import pytest
 
 from _extbridge import command, kinlet, led
-from _extbridge.util.hashing import IDCreator
+from device_commands import ids, send_marker, wire_color
 
 BUILDER_CLASSES = [kinlet.AnimationBuilder, kinlet.ImageSequenceBuilder, kinlet.MatrixTextBuilder]
 
@@ -211,16 +211,6 @@ def test_every_setter_of_an_executed_builder_raises_and_changes_nothing(offline,
 
 # --- What reaches the device ------------------------------------------------
 
-def ids(name):
-    return IDCreator.createId(name)
-
-
-def wire_color(rgb):
-    color = command.AnimationColor()
-    color.r, color.g, color.b = rgb
-    return color
-
-
 def animation_bytes(target, by_group, animation, rgb, delay, reversed_, one_shot):
     build = (command.CommandBuilder.buildSetAnimationGroup if by_group
              else command.CommandBuilder.buildSetAnimation)
@@ -287,11 +277,6 @@ WIRE_CASES = [
      lambda d: d.SetText("x" * 23).ForZone("panel").with_delay(100000).execute(),
      text_bytes("panel", False, "x" * 23, delay=65535)),
 ]
-
-
-def send_marker(device):
-    device.SetColor("marker", (1, 1, 1))
-    return command.CommandBuilder.buildSetColor(ids("marker"), wire_color((1, 1, 1)))
 
 
 @pytest.mark.parametrize("run, expected", [case[1:] for case in WIRE_CASES],

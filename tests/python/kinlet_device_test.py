@@ -9,7 +9,7 @@ import threading
 import pytest
 
 from _extbridge import command, kinlet
-from _extbridge.util.hashing import IDCreator
+from device_commands import ids, send_marker, wire_color
 
 METHODS = [
     ("Connect", "Connect to Kinlet device via serial port"),
@@ -40,16 +40,6 @@ METHODS = [
 ENABLED, DISABLED, CONNECTED, DISCONNECTED = 2, 4, 8, 16
 ERROR, FATAL_ERROR, REGISTERED_ENTITY, CUSTOM, PIN_INTERRUPT, HEARTBEAT = (
     32, 64, 128, 256, 512, 1024)
-
-
-def ids(name):
-    return IDCreator.createId(name)
-
-
-def wire_color(rgb):
-    color = command.AnimationColor()
-    color.r, color.g, color.b = rgb
-    return color
 
 
 def test_methods_in_registration_order_with_their_docstrings():
@@ -289,11 +279,6 @@ def test_send_direct_buffer_sends_at_most_length_bytes(fake, device, data, lengt
 
 def test_send_direct_buffer_without_a_connection_gives_3():
     assert kinlet.KinletInternal().SendDirectBuffer("strip", FRAME, 30, False) == 3
-
-
-def send_marker(device):
-    device.SetColor("marker", (1, 1, 1))
-    return command.CommandBuilder.buildSetColor(ids("marker"), wire_color((1, 1, 1)))
 
 
 def test_send_led_command_sends_nothing(fake, device):

@@ -74,10 +74,12 @@ def test_members_of_different_enums_with_one_value_are_unequal_unless_both_are_i
     assert kinlet.Animation.Fill != kinlet.MatrixTextAlign.CENTER
 
 
-def test_enums_are_made_from_any_int_of_their_type():
+# Only values the C enum can hold (0-63 for the fonts): C++ leaves others
+# undefined for an enum without a fixed type.
+def test_enums_are_made_from_ints_without_a_member():
     assert kinlet.Animation(1) == kinlet.Animation.Fill
     assert int(kinlet.Animation(300)) == 300
-    assert int(kinlet.MatrixTextFont(99)) == 99
+    assert int(kinlet.MatrixTextFont(50)) == 50
     with pytest.raises(TypeError):
         kinlet.Animation(70000)  # not 16 bits
 
