@@ -4,7 +4,9 @@ handle, with the same call made from a C++ loop as the floor. Every call
 sends its command to the scripted fake device over a pseudo-terminal.
 
 Goal: the binding adds at most half the cost of the ctypes call, that is
-(binding - C++ loop) <= 0.5 * ctypes.
+(binding - C++ loop) <= 0.5 * ctypes. The same runs on the handle once it is
+disconnected, where vetra_SetColor returns at once, show the cost of the
+calls alone.
 
 Run from the top of a build with tests (the fake device is a test-only
 module):
@@ -93,32 +95,45 @@ def main(argv):
         "KinletInternal.SetColor(tuple)": binding_tuple,
         "empty Python loop": empty_loop,
     }
-    samples = {name: [] for name in runs}
-    for _ in range(rounds):
+
+    def measure(before_round):
+        samples = {name: [] for name in runs}
+        for _ in range(rounds):
+            before_round()
+            for name, run in runs.items():
+                samples[name].append(run() / calls)
+                fake.drop_received()
+        return {name: statistics.median(values) for name, values in samples.items()}
+
+    def heartbeat():
         # The device counts as connected for 5 s after its last heartbeat;
         # the library drains the events itself.
         fake.send_event(HEARTBEAT, bytes([1, 1, 1, 0]))
-        for name, run in runs.items():
-            samples[name].append(run() / calls)
-            fake.drop_received()
-    sent = c_set_color(handle, zone_bytes, c_color)
+
+    connected = measure(heartbeat)
+    still_connected = c_set_color(handle, zone_bytes, c_color) == 0
+    # Without a connection vetra_SetColor returns at once: what is left is
+    # the cost of the calls themselves.
     device.Disconnect()
+    disconnected = measure(lambda: None)
     fake.close()
-    if sent != 0:
+    if not still_connected:
         print("the device was no longer connected: figures are not valid", file=sys.stderr)
         return 1
 
-    median = {name: statistics.median(values) for name, values in samples.items()}
     print(f"{calls} calls per round, {rounds} rounds; median ns per call")
-    for name, value in median.items():
-        print(f"  {name:34} {value:8.0f}")
-    floor = median["C++ loop"]
-    ctypes_cost = median["ctypes vetra_SetColor"]
-    for name in ("KinletInternal.SetColor(Color)", "KinletInternal.SetColor(tuple)"):
-        added = median[name] - floor
-        print(f"{name}: adds {added:.0f} ns to the C call, "
-              f"{added / ctypes_cost:.2f} of the ctypes call "
-              f"(ctypes adds {ctypes_cost - floor:.0f} ns); goal <= 0.50")
+    for title, median, goal in [("connected, sending", connected, " (goal <= 0.50)"),
+                                ("disconnected, returning at once", disconnected, "")]:
+        print(f"{title}:")
+        for name, value in median.items():
+            print(f"  {name:34} {value:8.0f}")
+        floor = median["C++ loop"]
+        ctypes_cost = median["ctypes vetra_SetColor"]
+        print(f"  ctypes adds {ctypes_cost - floor:.0f} ns to the C call")
+        for name in ("KinletInternal.SetColor(Color)", "KinletInternal.SetColor(tuple)"):
+            added = median[name] - floor
+            print(f"  {name} adds {added:.0f} ns, {added / ctypes_cost:.2f} of the ctypes "
+                  f"call{goal}")
     return 0
 
 

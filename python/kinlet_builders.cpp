@@ -14,6 +14,7 @@
 #include <string>
 
 #include "python/kinlet_bindings.h"
+#include "python/kinlet_color_caster.h"
 #include "vetra/animation_builder.hpp"
 #include "vetra/image_sequence_builder.hpp"
 #include "vetra/matrix_text_builder.hpp"

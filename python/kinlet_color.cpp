@@ -1,6 +1,5 @@
 // The kinlet submodule's Color over the C colour record. Wherever a Color is
-// expected, a tuple is taken too: it is converted by calling Color with it,
-// and when that fails the argument matches nothing (TypeError).
+// expected, a tuple is taken too (python/kinlet_color_caster.h).
 
 #include <pybind11/pybind11.h>
 
@@ -9,23 +8,20 @@
 
 #include "python/binding_helpers.h"
 #include "python/kinlet_bindings.h"
+#include "python/kinlet_color_caster.h"
 #include "vetra/vetra.h"
 
 namespace py = pybind11;
 namespace vp = vetra::python;
 
-namespace {
-
 // Each item goes through pybind11's conversion to a byte, which raises
 // RuntimeError for anything but an int from 0 to 255.
-vetra_color ColorFromTuple(const py::tuple& rgb) {
+vetra_color vp::ColorFromTuple(const py::tuple& rgb) {
     if (rgb.size() != 3) {
         throw std::runtime_error("Color requires 3 values (r, g, b)");
     }
     return vetra_color{rgb[0].cast<uint8_t>(), rgb[1].cast<uint8_t>(), rgb[2].cast<uint8_t>()};
 }
-
-}  // namespace
 
 void vp::BindColor(py::module_& kinlet) {
     py::class_<vetra_color> color(kinlet, "Color");
@@ -37,5 +33,4 @@ void vp::BindColor(py::module_& kinlet) {
     DefValueField<&vetra_color::r>(color, "r");
     DefValueField<&vetra_color::g>(color, "g");
     DefValueField<&vetra_color::b>(color, "b");
-    py::implicitly_convertible<py::tuple, vetra_color>();
 }

@@ -22,6 +22,7 @@
 #include "python/binding_helpers.h"
 #include "python/config_request.h"
 #include "python/kinlet_bindings.h"
+#include "python/kinlet_color_caster.h"
 #include "vetra/kinlet.hpp"
 #include "vetra/vetra.h"
 

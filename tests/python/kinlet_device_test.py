@@ -2,6 +2,7 @@
 events as dicts, LED commands, direct buffers, raw commands, module data and
 configuration upload."""
 
+import collections
 import struct
 import termios
 import threading
@@ -35,6 +36,8 @@ METHODS = [
     ("SendLEDCommand", "Send raw LED command bytes to device"),
     ("SendRawCommand", "Send pre-built raw command bytes directly to device"),
 ]
+
+RGB = collections.namedtuple("RGB", "r g b")
 
 # Event type codes.
 ENABLED, DISABLED, CONNECTED, DISCONNECTED = 2, 4, 8, 16
@@ -207,6 +210,8 @@ LED_CASES = [
      command.CommandBuilder.buildSetColor(ids("desk"), wire_color((255, 96, 0)))),
     ("color from a tuple", lambda d: d.SetColor("desk", (0, 0, 0)),
      command.CommandBuilder.buildSetColor(ids("desk"), wire_color((0, 0, 0)))),
+    ("color from a named tuple", lambda d: d.SetColor("desk", RGB(7, 8, 9)),
+     command.CommandBuilder.buildSetColor(ids("desk"), wire_color((7, 8, 9)))),
     ("group color", lambda d: d.SetGroupColor("all", (1, 2, 3)),
      command.CommandBuilder.buildSetColorGroup(ids("all"), wire_color((1, 2, 3)))),
     ("sequence", lambda d: d.SetAnimationSequence("desk", "dawn"),
@@ -234,6 +239,7 @@ def test_led_commands_of_a_disconnected_device_report_nothing(call):
     [
         lambda d: d.SetColor("desk", [255, 0, 0]),
         lambda d: d.SetColor("desk", (255, 0)),
+        lambda d: d.SetColor("desk", ("255", 0, 0)),
         lambda d: d.SetColor(b"\0", None),
         lambda d: d.SetGroupColor(1, (1, 2, 3)),
         lambda d: d.SendRawCommand("text"),
