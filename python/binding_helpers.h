@@ -243,6 +243,18 @@ PyClass& DefCopyingProperty(PyClass& cls, const char* name, const char* doc = nu
         [](Record& self, const Member& value) { detail::StoreField<Field>(self, value); }, doc);
 }
 
+// The same copy, read-only: a union member that may be read whatever the
+// record's type field says, but is only written through the record's own
+// fields.
+template <auto Field, typename PyClass>
+PyClass& DefCopyingReadonlyProperty(PyClass& cls, const char* name, const char* doc = nullptr) {
+    using Record = typename detail::MemberPointer<decltype(Field)>::Record;
+    using Member = typename detail::MemberPointer<decltype(Field)>::Member;
+    static_assert(std::is_trivially_copyable_v<Member>, "copied byte for byte");
+    return cls.def_property_readonly(
+        name, [](const Record& self) { return detail::LoadField<Field>(self); }, doc);
+}
+
 // A fixed character field as str (see StrFromChars and CharField).
 template <auto Field, typename PyClass>
 PyClass& DefCharArrayProperty(PyClass& cls, const char* name, CharField mode,

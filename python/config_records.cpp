@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "python/binding_helpers.h"
@@ -38,15 +36,6 @@ void DefListField(py::class_<Record>& cls, const char* name, Member Record::*fie
         name, [field](const Record& self) -> const Member& { return self.*field; },
         [field](Record& self, const Member& value) { self.*field = value; },
         py::return_value_policy::reference_internal, doc);
-}
-
-// A union member read as a new record of its own, whatever the type field
-// says; read-only.
-template <auto Member, typename Record>
-auto CopyUnionMember(const Record& self) {
-    std::remove_cv_t<std::remove_reference_t<decltype(self.*Member)>> copy;
-    std::memcpy(&copy, &(self.*Member), sizeof(copy));
-    return copy;
 }
 
 // A bool field that refuses None (see NotNoneBool).
@@ -126,8 +115,7 @@ void BindEnums(py::module_& config) {
 }
 
 void BindZones(py::module_& config) {
-    py::class_<Color> color(config, "Color");
-    color.def(py::init([]() { return Color(); }));
+    auto color = vp::DefRecordClass<Color>(config, "Color");
     color.def(py::init<uint8_t, uint8_t, uint8_t>());
     vp::DefValueField<&Color::r>(color, "r");
     vp::DefValueField<&Color::g>(color, "g");
@@ -157,10 +145,10 @@ void BindZones(py::module_& config) {
     zone.def_readwrite("id", &Cfg::Zone::id);
     vp::DefValueField<&Cfg::Zone::type>(zone, "type");
     zone.def_readwrite("brightness", &Cfg::Zone::brightness);
-    zone.def_property_readonly("strip", &CopyUnionMember<&Cfg::Zone::strip, Cfg::Zone>,
-                               "A copy of the zone as a strip, whatever its type.");
-    zone.def_property_readonly("matrix", &CopyUnionMember<&Cfg::Zone::matrix, Cfg::Zone>,
-                               "A copy of the zone as a matrix, whatever its type.");
+    vp::DefCopyingReadonlyProperty<&Cfg::Zone::strip>(
+        zone, "strip", "A copy of the zone as a strip, whatever its type.");
+    vp::DefCopyingReadonlyProperty<&Cfg::Zone::matrix>(
+        zone, "matrix", "A copy of the zone as a matrix, whatever its type.");
     auto ifStrip = [](const Cfg::Zone& self) { return self.type == Cfg::ZoneType::STRIP; };
     auto ifMatrix = [](const Cfg::Zone& self) { return self.type == Cfg::ZoneType::MATRIX; };
     zone.def_property_readonly("length", [ifStrip](const Cfg::Zone& self) {
@@ -190,10 +178,10 @@ void BindNetwork(py::module_& config) {
 
     auto network = vp::DefRecordClass<Cfg::Network>(config, "Network");
     vp::DefValueField<&Cfg::Network::type>(network, "type");
-    network.def_property_readonly("uart", &CopyUnionMember<&Cfg::Network::uart, Cfg::Network>,
-                                  "A copy of the link settings read as UART, whatever the type.");
-    network.def_property_readonly("i2c", &CopyUnionMember<&Cfg::Network::i2c, Cfg::Network>,
-                                  "A copy of the link settings read as I2C, whatever the type.");
+    vp::DefCopyingReadonlyProperty<&Cfg::Network::uart>(
+        network, "uart", "A copy of the link settings read as UART, whatever the type.");
+    vp::DefCopyingReadonlyProperty<&Cfg::Network::i2c>(
+        network, "i2c", "A copy of the link settings read as I2C, whatever the type.");
     network.def_property(
         "address",
         [](const Cfg::Network& self) {
