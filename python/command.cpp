@@ -222,12 +222,8 @@ void BindCommandHeader(py::module_& command) {
     using Header = cmd::CommandHeader;
     auto header = vp::DefRecordClass<Header>(command, "CommandHeader");
     vp::DefValueField<&Header::type>(header, "type");
-    header.def_property(
-        "ledType", [](const Header& self) { return self.ledType; },
-        [](Header& self, led::LEDCommandType type) { self.ledType = type; });
-    header.def_property(
-        "systemType", [](const Header& self) { return self.systemType; },
-        [](Header& self, sys::SystemCommandType type) { self.systemType = type; });
+    vp::DefValueField<&Header::ledType>(header, "ledType");
+    vp::DefValueField<&Header::systemType>(header, "systemType");
 }
 
 void BindCommandBuilder(py::module_& command) {
