@@ -219,9 +219,7 @@ void BindSequences(py::module_& config) {
         [](Cfg::Animation& self, const std::optional<Color>& color) { self.color = color; },
         "The step's colour as a new Color, or None; assign a Color or None.");
     step.def_readwrite("repeatCount", &Cfg::Animation::repeatCount);
-    step.def_property(
-        "animation_id", [](const Cfg::Animation& self) { return self.id; },
-        [](Cfg::Animation& self, const std::string& id) { self.id = id; });
+    step.def_readwrite("animation_id", &Cfg::Animation::id);
     // Clamped like the parser and the builder clamp a repeat count.
     step.def_property(
         "repeat", [](const Cfg::Animation& self) { return self.repeatCount; },
