@@ -1,9 +1,6 @@
 #include "vetra/event_manager.hpp"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <utility>
 
 #include "api/c_boundary.h"
@@ -15,10 +12,6 @@ namespace {
 
 // How many events one read takes; the rest of the queue is dropped.
 constexpr int kEventsPerRead = 64;
-
-struct FreeText {
-    void operator()(char* text) const { std::free(text); }
-};
 
 }  // namespace
 
@@ -99,14 +92,9 @@ void EventManager::c_event_callback(vetra_event* event, void* user) {
     }
     auto* self = static_cast<EventManager*>(user);
     vetra_c_sdk::internal::callUserCallback("The EventManager delivery", [&] {
-        // The library frees its text when this returns; the handlers get a
-        // copy of their own, freed on every way out.
-        vetra_event record = *event;
-        std::unique_ptr<char, FreeText> text;
-        if (event->extra != nullptr) {
-            text.reset(::strdup(event->extra));
-            record.extra = text.get();
-        }
+        // The library's record, text included, stays valid until this
+        // returns, which is after the last handler.
+        const vetra_event& record = *event;
         std::vector<Handler> handlers;
         {
             std::lock_guard<std::mutex> lock(self->m_mutex);
