@@ -1,7 +1,6 @@
 #include "vetra/config_manager.hpp"
 
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "api/c_interface_internal.h"
 
@@ -20,21 +19,7 @@ vetra_error ConfigManager::RequestConfig(std::string& out, unsigned timeoutMs) {
 }
 
 vetra_error ConfigManager::RequestConfigAlloc(char** out, unsigned timeoutMs) {
-    if (m_handle == nullptr || out == nullptr) {
-        return VETRA_ERR_INVALID_ARGUMENT;
-    }
-    std::string text;
-    const vetra_error result = RequestConfig(text, timeoutMs);
-    if (result != VETRA_OK) {
-        return result;
-    }
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy == nullptr) {
-        return VETRA_ERR_INTERNAL;
-    }
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    *out = copy;
-    return VETRA_OK;
+    return vetra_RequestConfigAlloc(m_handle, out, timeoutMs);
 }
 
 vetra_error ConfigManager::SetConfig(const std::string& json) {
