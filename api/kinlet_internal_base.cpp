@@ -152,7 +152,8 @@ void KinletInternalBase<Core>::OnEvent(const Event& event) {
         for (const auto& handler : internalHandlers) {
             callUserCallback("An internal event handler", [&] { handler->Handle(event); });
         }
-        if (!dispatch) {
+        // Without C handlers the delivery allocates nothing more.
+        if (!dispatch || handlers.empty()) {
             return;
         }
         // One handler at a time, so one removed while this event is being
