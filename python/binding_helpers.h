@@ -54,10 +54,12 @@ void StoreField(Record& self, const Member& value) {
 // ---- Fixed character fields <-> str ----
 
 // Exactly size bytes as text, NULs included. Decoding is strict: bytes that
-// are not UTF-8 raise UnicodeDecodeError.
-inline pybind11::str StrFromBytes(const void* data, std::size_t size) {
-    PyObject* text = PyUnicode_DecodeUTF8(static_cast<const char*>(data),
-                                          static_cast<Py_ssize_t>(size), nullptr);
+// are not UTF-8 raise UnicodeDecodeError. With lenient set they become U+FFFD
+// instead, for texts that must not fail the call that carries them.
+inline pybind11::str StrFromBytes(const void* data, std::size_t size, bool lenient = false) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(static_cast<const char*>(data), static_cast<Py_ssize_t>(size),
+                             lenient ? "replace" : nullptr);
     if (text == nullptr) {
         throw pybind11::error_already_set();
     }
@@ -66,19 +68,19 @@ inline pybind11::str StrFromBytes(const void* data, std::size_t size) {
 
 // The text of a fixed character field: its bytes up to the first NUL and never
 // past the field, as a full field carries no terminator. A character cut at
-// the field's end raises UnicodeDecodeError.
-inline pybind11::str StrFromChars(const void* chars, std::size_t capacity) {
+// the field's end raises UnicodeDecodeError (or becomes U+FFFD, see above).
+inline pybind11::str StrFromChars(const void* chars, std::size_t capacity, bool lenient = false) {
     const char* begin = static_cast<const char*>(chars);
     const void* nul = std::memchr(begin, '\0', capacity);
     const std::size_t length =
         nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : capacity;
-    return StrFromBytes(begin, length);
+    return StrFromBytes(begin, length, lenient);
 }
 
 template <typename T, std::size_t N>
-pybind11::str StrFromChars(const T (&chars)[N]) {
+pybind11::str StrFromChars(const T (&chars)[N], bool lenient = false) {
     static_assert(sizeof(T) == 1, "a character field holds single bytes");
-    return StrFromChars(chars, N);
+    return StrFromChars(chars, N, lenient);
 }
 
 // How text is written into a fixed character field; each field's record

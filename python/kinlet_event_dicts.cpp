@@ -1,6 +1,8 @@
 // Events as KinletInternal.GetEvents gives them: a dict of the type code, the
 // type's details read from the C record's union, and the extra message when
-// there is one.
+// there is one. Texts come from the device: one that is not UTF-8 reads with
+// U+FFFD in place of its bad bytes, as raising would lose every event the call
+// has already taken from the queue.
 
 #include <pybind11/pybind11.h>
 
@@ -21,6 +23,8 @@ namespace {
 
 using EventType = vetra::internal::Eventing::EventType;
 
+constexpr bool kLenient = true;
+
 constexpr uint32_t Code(EventType type) {
     return static_cast<uint32_t>(type);
 }
@@ -38,11 +42,11 @@ py::dict EventDetails(uint32_t type, const vetra_event_data& data) {
             break;
         case Code(EventType::Error):
             details["error_type"] = data.error.error_type;
-            details["message"] = vp::StrFromChars(data.error.message);
+            details["message"] = vp::StrFromChars(data.error.message, kLenient);
             break;
         case Code(EventType::FatalError):
             details["fatal_error_type"] = data.error.error_type;
-            details["message"] = vp::StrFromChars(data.error.message);
+            details["message"] = vp::StrFromChars(data.error.message, kLenient);
             break;
         case Code(EventType::RegisteredEntity):
             details["entity_id"] = data.id;
@@ -74,7 +78,7 @@ py::list vp::EventDicts(const std::vector<vetra::Event>& events) {
         dict["data"] = EventDetails(event.getType(), *event.getData());
         const char* extra = event.getExtraMessage();
         if (extra != nullptr && extra[0] != '\0') {
-            dict["extra_message"] = StrFromBytes(extra, std::strlen(extra));
+            dict["extra_message"] = StrFromBytes(extra, std::strlen(extra), kLenient);
         }
         dicts.append(dict);
     }

@@ -173,17 +173,27 @@ def test_get_events_gives_one_dict_per_event_in_order(fake, device, settle):
 
 
 @pytest.mark.parametrize(
-    "data, extra",
-    [(error_data(4, b"\xff\xfe"), b""), (error_data(4, b"ok"), b"\xc3")],
-    ids=["message", "extra message"],
+    "data, extra, details",
+    [
+        (error_data(4, b"\xff\xfe"), b"", {"data": {"error_type": 4, "message": "\ufffd\ufffd"}}),
+        # A character cut by the end of the 16-byte field.
+        (error_data(4, b"abcdefghijklmno\xc3"), b"",
+         {"data": {"error_type": 4, "message": "abcdefghijklmno\ufffd"}}),
+        (error_data(4, b"ok"), b"\xc3",
+         {"data": {"error_type": 4, "message": "ok"}, "extra_message": "\ufffd"}),
+    ],
+    ids=["message", "cut message", "extra message"],
 )
-def test_text_that_is_not_utf8_raises_and_the_events_of_that_call_are_lost(
-        fake, device, settle, data, extra):
+def test_text_that_is_not_utf8_costs_no_event(fake, device, settle, data, extra, details):
     fake.send_event(ENABLED)
     fake.send_event(ERROR, data, extra)
+    fake.send_event(DISABLED, bytes([3]))
     settle()
-    with pytest.raises(UnicodeDecodeError):
-        device.GetEvents()
+    assert device.GetEvents() == [
+        {"type": ENABLED, "data": {}},
+        {"type": ERROR, **details},
+        {"type": DISABLED, "data": {"cause": 3}},
+    ]
     assert device.GetEvents() == []
 
 
