@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "transport/console_logger.h"
@@ -13,11 +14,19 @@ namespace {
 constexpr const char* kTag = "Transmission";
 }
 
-Transmission::~Transmission() {
-    if (m_slot != nullptr) {
-        TransmissionPool::instance()->release(m_slot);
-        m_slot = nullptr;
+static_assert(sizeof(Transmission) <= sizeof(TransmissionSlot::wrapper) &&
+                  alignof(Transmission) <= alignof(void*),
+              "a transmission object fits the room its slot keeps for it");
+
+void Transmission::unref() const {
+    if (!decrementRefCount()) {
+        return;
     }
+    // The object lives in its slot: it is gone before the slot is returned,
+    // since the next holder builds its own object there.
+    TransmissionSlot* slot = m_slot;
+    this->~Transmission();
+    TransmissionPool::instance()->release(slot);
 }
 
 Transmission* Transmission::build(TransmissionType type, const void* payload, std::size_t len,
@@ -42,14 +51,14 @@ Transmission* Transmission::build(TransmissionType type, const void* payload, st
         std::memcpy(slot->data + kHeaderSize, payload, len);
     }
     slot->length = len + kHeaderSize;
-    return new Transmission(slot);
+    return adoptSlot(slot);
 }
 
 Transmission* Transmission::adoptSlot(TransmissionSlot* slot) {
     if (slot == nullptr) {
         return nullptr;
     }
-    return new Transmission(slot);
+    return new (slot->wrapper) Transmission(slot);
 }
 
 Transmission* Transmission::createFromBuffer(const uint8_t* bytes, std::size_t len) {
@@ -66,7 +75,7 @@ Transmission* Transmission::createFromBuffer(const uint8_t* bytes, std::size_t l
     std::memcpy(slot->data, bytes, len);
     slot->length = len;
     reinterpret_cast<TransmissionHeader*>(slot->data)->version = kProtocolVersion;
-    return new Transmission(slot);
+    return adoptSlot(slot);
 }
 
 Transmission* Transmission::create(const std::vector<uint8_t>& bytes) {

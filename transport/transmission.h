@@ -10,21 +10,25 @@
 
 namespace vetra::internal::Transmission {
 
-// One transmission (12-byte header and payload) in a pool slot. Created on
-// the heap with one reference by the factories; each holder gives its
-// reference back with unref(), and the last one returns the slot.
+// One transmission (12-byte header and payload) in a pool slot. Created with
+// one reference by the factories, inside the slot it wraps; each holder gives
+// its reference back with unref(), and the last one returns the slot.
 class Transmission final : public RefCounted {
   public:
     // The factory behind every outgoing transmission. The header gets flags 0
     // and version 4; payload may be null to reserve the bytes only.
     static Transmission* build(TransmissionType type, const void* payload, std::size_t len,
                                uint16_t packetCount);
-    // Wraps a slot that is already filled; null for a null slot.
+    // Wraps a slot that is already filled and takes over the reference that
+    // acquire gave; null for a null slot. A slot is wrapped once.
     static Transmission* adoptSlot(TransmissionSlot* slot);
     // Copies a whole header-plus-payload image.
     static Transmission* createFromBuffer(const uint8_t* bytes, std::size_t len);
     static Transmission* create(const std::vector<uint8_t>& bytes);
     static Transmission* create(std::vector<uint8_t>&& bytes);
+
+    // The last reference destroys the object, then returns its slot.
+    void unref() const override;
 
     // Appends payload bytes up to the declared dataLength.
     void appendPayload(const uint8_t* bytes, std::size_t len);
@@ -68,7 +72,7 @@ class Transmission final : public RefCounted {
 
   private:
     explicit Transmission(TransmissionSlot* slot) : m_slot(slot) {}
-    ~Transmission() override;
+    ~Transmission() override = default;
 
     TransmissionSlot* m_slot;
 };

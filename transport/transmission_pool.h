@@ -15,6 +15,10 @@ struct TransmissionSlot {
     std::size_t length = 0;  // bytes in use, header included; 0 while free
     uint16_t refCount = 0;
     bool inUse = false;
+    // Room for the one transmission object that wraps the slot, so that
+    // wrapping a slot allocates nothing. Like the data bytes, it belongs to
+    // whoever holds the slot.
+    alignas(void*) unsigned char wrapper[3 * sizeof(void*)] = {};
 };
 
 // The one process-wide store of transmission memory: 32 slots of 512 bytes

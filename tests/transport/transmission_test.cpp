@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "support/stdout_capture.h"
@@ -22,6 +25,27 @@ using TransmissionPtr = std::unique_ptr<Transmission, Unref>;
 TransmissionPtr buildPayload(std::size_t len, TransmissionType type = TransmissionType::Command) {
     std::vector<uint8_t> payload(len, 0xAB);
     return TransmissionPtr(Transmission::build(type, payload.data(), payload.size(), 1));
+}
+
+// A transmission whose type, length and bytes all derive from mark, so that
+// one holding another's object or slot shows.
+TransmissionPtr buildMarked(unsigned mark) {
+    std::vector<uint8_t> payload(10 + mark % 200, static_cast<uint8_t>(mark));
+    return TransmissionPtr(Transmission::build(static_cast<TransmissionType>(mark % 6),
+                                               payload.data(), payload.size(), 1));
+}
+
+bool holdsMark(const Transmission& t, unsigned mark) {
+    const TransmissionHeader* header = t.getHeader();
+    if (header == nullptr || header->type != mark % 6 || header->dataLength != 10 + mark % 200) {
+        return false;
+    }
+    for (std::size_t i = 0; i < header->dataLength; ++i) {
+        if (t.getPayloadBytes()[i] != static_cast<uint8_t>(mark)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 #pragma pack(push, 1)
@@ -105,6 +129,81 @@ TEST(TransmissionPool, ReleaseCountsHoldersAndIgnoresNull) {
     EXPECT_EQ(slot->length, 0u);
     EXPECT_FALSE(pool->release(nullptr));
     pool->retain(nullptr);
+}
+
+TEST(TransmissionPool, SlotsTakenAgainAfterReleaseLeaveEveryHeldTransmissionIntact) {
+    constexpr unsigned kSlots = kSmallSlotCount + kLargeSlotCount;
+    std::vector<TransmissionPtr> held;
+    std::vector<unsigned> marks;
+    for (unsigned i = 0; i < kSlots; ++i) {
+        held.push_back(buildMarked(i));
+        marks.push_back(i);
+        ASSERT_NE(held.back(), nullptr) << i;
+    }
+    // Every other slot given back and taken again with other contents.
+    for (unsigned i = 0; i < kSlots; i += 2) {
+        held[i].reset();
+    }
+    for (unsigned i = 0; i < kSlots; i += 2) {
+        marks[i] = 100 + i;
+        held[i] = buildMarked(marks[i]);
+        ASSERT_NE(held[i], nullptr) << i;
+    }
+    std::set<const Transmission*> objects;
+    std::set<const uint8_t*> buffers;
+    for (unsigned i = 0; i < kSlots; ++i) {
+        EXPECT_TRUE(holdsMark(*held[i], marks[i])) << i;
+        objects.insert(held[i].get());
+        buffers.insert(held[i]->getBuffer());
+    }
+    EXPECT_EQ(objects.size(), kSlots);
+    EXPECT_EQ(buffers.size(), kSlots);
+
+    StdoutCapture capture;
+    EXPECT_EQ(buildMarked(1), nullptr);
+    capture.finish();
+    held.clear();
+    for (unsigned i = 0; i < kSlots; ++i) {
+        held.push_back(buildMarked(i));
+        ASSERT_NE(held.back(), nullptr) << "slot lost after release, " << i;
+    }
+}
+
+TEST(TransmissionPool, TransmissionsBuiltAndDroppedOnManyThreadsKeepTheirOwnBytes) {
+    // Each thread shares its transmission with a second holder, who may drop
+    // the last reference while the other threads take slots.
+    constexpr unsigned kThreads = 4;
+    constexpr unsigned kRounds = 1000;
+    std::atomic<unsigned> failures{0};
+    std::vector<std::thread> threads;
+    for (unsigned id = 0; id < kThreads; ++id) {
+        threads.emplace_back([id, &failures] {
+            for (unsigned round = 0; round < kRounds; ++round) {
+                const unsigned mark = id + kThreads * (round % 50);
+                TransmissionPtr t = buildMarked(mark);
+                if (t == nullptr || !holdsMark(*t, mark)) {
+                    ++failures;
+                    continue;
+                }
+                t->ref();
+                std::thread holder([other = t.get(), mark, &failures] {
+                    if (!holdsMark(*other, mark)) {
+                        ++failures;
+                    }
+                    other->unref();
+                });
+                if (!holdsMark(*t, mark)) {
+                    ++failures;
+                }
+                t.reset();
+                holder.join();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0u);
 }
 
 TEST(Transmission, LengthsThatWouldWrapPastTheHeaderAreRefused) {
