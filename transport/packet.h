@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "transport/console_logger.h"
+#include "transport/short_copy.h"
 
 namespace vetra::internal {
 
@@ -101,7 +102,7 @@ struct TPacket {
                                                    "Buffer is too small to contain packet body");
             return false;
         }
-        std::memset(packet.body + bodyLength, 0, maxBodySize() - bodyLength);
+        shortZero(packet.body + bodyLength, maxBodySize() - bodyLength);
         return true;
     }
 };

@@ -12,6 +12,7 @@
 #include "transport/encoder.h"
 #include "transport/packet.h"
 #include "transport/rx_byte_ring.h"
+#include "transport/short_copy.h"
 
 namespace vetra::internal {
 
@@ -136,7 +137,7 @@ class PacketSerial {
                     dropOverflowingByte();
                 } else {
                     const std::size_t n = std::min(window, kFrameBufferSize - m_frameLength);
-                    std::memcpy(m_frame + m_frameLength, front.data, n);
+                    shortCopy(m_frame + m_frameLength, front.data, n);
                     m_frameLength += n;
                     m_ring.consume(n);
                 }
@@ -144,7 +145,7 @@ class PacketSerial {
             }
             const std::size_t run = static_cast<std::size_t>(marker - front.data);
             if (m_frameLength > 0) {
-                std::memcpy(m_frame + m_frameLength, front.data, run);
+                shortCopy(m_frame + m_frameLength, front.data, run);
                 m_frameLength += run;
                 m_ring.consume(run + 1);
                 deliverCollectedFrame();

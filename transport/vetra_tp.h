@@ -11,6 +11,7 @@
 #include "transport/packet.h"
 #include "transport/packet_serial.h"
 #include "transport/rle_compressor.h"
+#include "transport/short_copy.h"
 #include "transport/transmission.h"
 #include "transport/transmission_header.h"
 #include "transport/transmission_pool.h"
@@ -129,8 +130,8 @@ class VetraTP {
                           static_cast<unsigned>(n), static_cast<unsigned>(dataLength));
             n = dataLength;
         }
-        std::memcpy(slot->data + Transmission::kHeaderSize, packet.body + Transmission::kHeaderSize,
-                    n);
+        shortCopy(slot->data + Transmission::kHeaderSize, packet.body + Transmission::kHeaderSize,
+                  n);
         m_slot = slot;
         m_rxBytesFilled = static_cast<uint32_t>(n);
         slot->length = static_cast<std::size_t>(total);
@@ -164,7 +165,7 @@ class VetraTP {
             dropReception();
             return;
         }
-        std::memcpy(m_slot->data + Transmission::kHeaderSize + m_rxBytesFilled, packet.body, len);
+        shortCopy(m_slot->data + Transmission::kHeaderSize + m_rxBytesFilled, packet.body, len);
         m_rxBytesFilled += len;
     }
 
