@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "api/c_interface_internal.h"
 #include "api/connection_state_trampoline.h"
 #include "device/base_kinlet_core.h"
 
@@ -33,13 +34,26 @@ BaseKinletVariant::~BaseKinletVariant() {
     if (m_moduleDispatcher) {
         m_moduleDispatcher->Stop();
     }
-    ClearModuleCache();
-    // A borrowed handle outlives this object: it must not call the function
-    // that goes with it.
-    if (m_handle != nullptr && m_connectionState) {
-        vetra_SetConnectionStateCallback(m_handle, nullptr, nullptr);
+    // A borrowed handle whose device still exists must not call this object
+    // any more; one whose device is gone (its storage maybe too) is not
+    // touched.
+    const bool deviceExists =
+        m_lifetime != nullptr && m_lifetime->use([&](vetra_c_sdk::internal::DeviceInternalBase&) {
+            ClearModuleCache();
+            if (m_connectionState) {
+                vetra_SetConnectionStateCallback(m_handle, nullptr, nullptr);
+            }
+        });
+    if (!deviceExists) {
+        m_handle = nullptr;
+        ClearModuleCache();
     }
     detail::retireConnectionStateFunction(std::move(m_connectionState));
+}
+
+void BaseKinletVariant::SetCBasePtr(kl_base_t* handle) {
+    m_handle = handle;
+    m_lifetime = vetra_c_sdk::internal::lifetime_of(handle);
 }
 
 vetra_error BaseKinletVariant::Connect(const vetra_serial_io& io) {
@@ -61,8 +75,10 @@ vetra_error BaseKinletVariant::Connect(const std::string& port, std::optional<in
 }
 
 void BaseKinletVariant::Disconnect() {
-    if (m_handle != nullptr) {
-        vetra_Disconnect(m_handle);
+    // Refused inside the device's own callbacks: then the device stays
+    // connected and the module data stays deliverable.
+    if (m_handle != nullptr && vetra_Disconnect(m_handle) == VETRA_ERR_NOT_SUPPORTED) {
+        return;
     }
     OnDisconnect();
 }

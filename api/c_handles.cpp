@@ -65,7 +65,10 @@ bool destroy(kl_base_t* handle) noexcept {
         return false;
     }
     guardVoid([device] { device->Disconnect(); });
-    delete device;  // stops delivery before anything of it goes
+    // Those that borrow the handle learn that the device is gone while all
+    // of it still stands.
+    device->EndLife();
+    delete device;
     handle->internal = nullptr;
     handle->ops = nullptr;
     return true;

@@ -32,6 +32,13 @@ inline DeviceInternalBase* device_of(const kl_base_t* handle) {
     return handle != nullptr ? handle->internal : nullptr;
 }
 
+// The lifetime of the device behind a handle; null for a null or empty
+// handle.
+inline std::shared_ptr<DeviceLifetime> lifetime_of(const kl_base_t* handle) {
+    const DeviceInternalBase* device = device_of(handle);
+    return device != nullptr ? device->Lifetime() : nullptr;
+}
+
 // Whether the calling thread runs one of the handle's own callbacks (event
 // handler, connection-state callback, module callback). Connecting,
 // disconnecting and destroying the handle from there is refused.

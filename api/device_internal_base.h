@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/device_lifetime.h"
 #include "device/event.h"
 #include "vetra/event.hpp"
 #include "vetra/vetra.h"
@@ -25,7 +26,21 @@ using EventDispatchFunction =
 // to the wrapper or its core, or through the model dispatch.
 class DeviceInternalBase {
   public:
-    virtual ~DeviceInternalBase() = default;
+    DeviceInternalBase() : m_lifetime(std::make_shared<DeviceLifetime>(*this)) {}
+    virtual ~DeviceInternalBase() { m_lifetime->end(); }
+    DeviceInternalBase(const DeviceInternalBase&) = delete;
+    DeviceInternalBase& operator=(const DeviceInternalBase&) = delete;
+
+    // For objects that work on the handle without owning it: tells them
+    // whether the device still exists.
+    const std::shared_ptr<DeviceLifetime>& Lifetime() const { return m_lifetime; }
+    // Stops delivery, then ends the lifetime, waiting for those that use the
+    // device at that moment. The handle's destroy calls it before deleting
+    // the device, while every part of it still stands.
+    void EndLife() {
+        StopDelivery();
+        m_lifetime->end();
+    }
 
     virtual void SetDispatchFunction(EventDispatchFunction fn) = 0;
     virtual void AddEventHandler(void (*handler)(vetra_event*, void*), void* user) = 0;
@@ -47,6 +62,14 @@ class DeviceInternalBase {
     // not wait (that would wait for itself): the event being delivered skips
     // the pair from then on.
     virtual void RemoveEventHandler(void (*handler)(vetra_event*, void*), void* user) = 0;
+
+  protected:
+    // Once it returns, no callback of the device runs on another thread and
+    // none starts.
+    virtual void StopDelivery() {}
+
+  private:
+    const std::shared_ptr<DeviceLifetime> m_lifetime;
 };
 
 }  // namespace vetra_c_sdk::internal

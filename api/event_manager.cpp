@@ -15,7 +15,8 @@ constexpr int kEventsPerRead = 64;
 
 }  // namespace
 
-EventManager::EventManager(kl_base_t* handle) : m_handle(handle) {}
+EventManager::EventManager(kl_base_t* handle)
+    : m_handle(handle), m_lifetime(vetra_c_sdk::internal::lifetime_of(handle)) {}
 
 EventManager::~EventManager() {
     bool registered = false;
@@ -27,60 +28,59 @@ EventManager::~EventManager() {
         return;
     }
     // Not under m_mutex: a delivery in flight may be waiting for it, and the
-    // removal waits for that delivery.
+    // removal waits for that delivery. A device that is gone delivers
+    // nothing any more.
     vetra_c_sdk::internal::guardVoid([&] {
-        if (vetra_c_sdk::internal::DeviceInternalBase* device =
-                vetra_c_sdk::internal::device_of(m_handle)) {
-            device->RemoveEventHandler(&EventManager::c_event_callback, this);
-        }
+        m_lifetime->use([&](vetra_c_sdk::internal::DeviceInternalBase& device) {
+            device.RemoveEventHandler(&EventManager::c_event_callback, this);
+        });
     });
 }
 
+template <typename Use>
+bool EventManager::withDevice(Use&& use) {
+    return m_lifetime != nullptr &&
+           m_lifetime->use([&](vetra_c_sdk::internal::DeviceInternalBase&) { use(); });
+}
+
 vetra_error EventManager::AddEventHandler(Handler handler) {
-    if (m_handle == nullptr) {
-        return VETRA_ERR_INVALID_ARGUMENT;
-    }
-    // Registering under the lock: an event that arrives meanwhile waits for
-    // it and then finds the handler, and no second registration can start.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_handlers.push_back(std::move(handler));
-    if (!m_registered) {
-        const vetra_error result =
-            vetra_AddEventHandler(m_handle, &EventManager::c_event_callback, this);
-        if (result != VETRA_OK) {
-            return result;
+    vetra_error result = VETRA_ERR_INVALID_ARGUMENT;
+    withDevice([&] {
+        // Registering under the lock: an event that arrives meanwhile waits
+        // for it and then finds the handler, and no second registration can
+        // start.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handlers.push_back(std::move(handler));
+        if (m_registered) {
+            result = VETRA_OK;
+            return;
         }
-        m_registered = true;
-    }
-    return VETRA_OK;
+        result = vetra_AddEventHandler(m_handle, &EventManager::c_event_callback, this);
+        m_registered = result == VETRA_OK;
+    });
+    return result;
 }
 
 vetra_error EventManager::GetLatestEvent(vetra_event& out) {
-    if (m_handle == nullptr) {
-        return VETRA_ERR_INVALID_ARGUMENT;
-    }
-    return vetra_GetLatestEvent(m_handle, &out);
+    vetra_error result = VETRA_ERR_INVALID_ARGUMENT;
+    withDevice([&] { result = vetra_GetLatestEvent(m_handle, &out); });
+    return result;
 }
 
 std::optional<vetra_event> EventManager::GetLatestEvent() {
-    if (m_handle == nullptr) {
-        return std::nullopt;
-    }
     vetra_event record{};
-    if (vetra_GetLatestEvent(m_handle, &record) != VETRA_OK) {
+    if (GetLatestEvent(record) != VETRA_OK) {
         return std::nullopt;
     }
     return record;
 }
 
 std::vector<vetra_event> EventManager::GetEvents() {
-    if (m_handle == nullptr) {
-        return {};
-    }
     std::array<vetra_event, kEventsPerRead> records{};
+    vetra_error result = VETRA_ERR_INVALID_ARGUMENT;
     int count = 0;
-    if (vetra_GetEvents(m_handle, records.data(), kEventsPerRead, &count) != VETRA_OK ||
-        count <= 0) {
+    withDevice([&] { result = vetra_GetEvents(m_handle, records.data(), kEventsPerRead, &count); });
+    if (result != VETRA_OK || count <= 0) {
         return {};
     }
     return std::vector<vetra_event>(records.begin(), records.begin() + count);

@@ -22,6 +22,8 @@ KinletInternalBase<Core>::~KinletInternalBase() {
     // Whether or not the device still counts as connected (that lapses while
     // the port and its reader run on), nothing may be delivered from here on.
     this->ShutDown();
+    // Destroyed without the handle's destroy (which ends it earlier).
+    Lifetime()->end();
     if (IsConnected()) {
         Disconnect();
     }

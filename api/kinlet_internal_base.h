@@ -83,6 +83,9 @@ class KinletInternalBase : public Core, public DeviceInternalBase {
     Core& device() { return *this; }
     const Core& device() const { return *this; }
 
+  protected:
+    void StopDelivery() override { this->ShutDown(); }
+
   private:
     const DeviceInternalBase* self() const { return this; }
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         vetra::device::Kinlet kinlet;
 
         // Events arrive on the library's reader thread: keep the handler
-        // short and hand the work over. The manager goes before the device.
+        // short and hand the work over.
         std::mutex mutex;
         std::vector<std::string> events;
         vetra::managers::EventManager eventManager(kinlet.GetCBasePtr());

@@ -174,6 +174,25 @@ TEST(ModuleDataCache, DisconnectDropsThePayloadsAndTheRegistrations) {
     EXPECT_EQ(takeAll(d.device, "temp"), Texts{"after"});
 }
 
+// The C interface refuses to disconnect from inside the device's own
+// callbacks; the C++ device then keeps its cache and registrations too.
+TEST(ModuleDataCache, ADisconnectRefusedInsideAModuleCallbackChangesNothing) {
+    BorrowingDevice d;
+    Received received;
+    d.device.RegisterModule("temp", [&](const std::vector<uint8_t>& p) {
+        received.add(p);
+        d.device.Disconnect();
+    });
+    sendRecords(d, "temp", {"one", "two"});
+    d.device.PollModules();
+    EXPECT_TRUE(d.device.IsConnected());
+    EXPECT_EQ(takeAll(d.device, "temp"), (Texts{"one", "two"}));
+
+    sendRecords(d, "temp", {"three"});
+    d.device.PollModules();
+    EXPECT_EQ(received.get(), (Texts{"one", "two", "three"}));
+}
+
 TEST(ModuleDataCache, ModuleDispatcherIsMadeOnceAndStopsWithoutBlocking) {
     BorrowingDevice d;
     vetra::modules::ModuleDataDispatcher& dispatcher = d.device.GetModuleDispatcher();

@@ -23,6 +23,10 @@
 #include "vetra/vetra.h"
 #include "vetra/vetra_export.h"
 
+namespace vetra_c_sdk::internal {
+class DeviceLifetime;
+}  // namespace vetra_c_sdk::internal
+
 namespace vetra::device {
 
 // A device of either model for C++ callers: a thin layer over the C functions
@@ -31,8 +35,10 @@ namespace vetra::device {
 // connection-state callback that takes a std::function.
 //
 // Kinlet and KinletAnimate own their handle. A BaseKinletVariant made on its
-// own has none until SetCBasePtr gives it one, which it then borrows: every
-// operation then does what it documents for "without a handle".
+// own has none (every operation then does what it documents for "without a
+// handle") until SetCBasePtr gives it one, which it then borrows. The
+// borrowed handle's device may be destroyed before or after this object;
+// once it is gone, only destroying this object or SetCBasePtr is allowed.
 //
 // Threads: the calls are as thread-safe as the C functions they reach (one
 // thread at a time sends on a device). The module-data members may be used
@@ -45,8 +51,8 @@ class VETRA_API BaseKinletVariant {
     static constexpr std::size_t kMaxCachedModuleRecords = 64;
 
     BaseKinletVariant();
-    // Unregisters the module names and the connection-state callback from a
-    // handle it still holds.
+    // Unregisters the module names and the connection-state callback from the
+    // device of a handle it still holds, if that device still exists.
     virtual ~BaseKinletVariant();
     BaseKinletVariant(const BaseKinletVariant&) = delete;
     BaseKinletVariant& operator=(const BaseKinletVariant&) = delete;
@@ -62,7 +68,8 @@ class VETRA_API BaseKinletVariant {
     vetra_error Connect(const std::string& port, std::optional<int> baud = std::nullopt);
     // Disconnects (reporting false to the connection-state callback), then
     // clears the module-data cache and its registrations, also without a
-    // handle.
+    // handle. From inside one of the device's own callbacks, where the C
+    // interface refuses to disconnect, it changes nothing.
     void Disconnect();
     bool IsConnected() const;
     vetra_connection_status GetCurrentStatus() const;
@@ -160,9 +167,9 @@ class VETRA_API BaseKinletVariant {
     // --- The handle -----------------------------------------------------
     kl_base_t* GetCBasePtr() { return m_handle; }
     kl_base_t* GetCBasePtr() const { return m_handle; }
-    // Replaces the handle; nothing is done with the old or the new one. A
-    // borrowed handle must outlive this object.
-    void SetCBasePtr(kl_base_t* handle) { m_handle = handle; }
+    // Replaces the handle; nothing is done with the old or the new one. This
+    // object then serves the device that is behind the new handle now.
+    void SetCBasePtr(kl_base_t* handle);
 
   protected:
     // Run by Disconnect: stops the module dispatcher and clears the
@@ -177,6 +184,9 @@ class VETRA_API BaseKinletVariant {
     void ClearModuleCache();
 
     kl_base_t* m_handle = nullptr;
+    // The lifetime of the device behind m_handle when it was set: the
+    // destructor reaches a borrowed handle only while its device exists.
+    std::shared_ptr<vetra_c_sdk::internal::DeviceLifetime> m_lifetime;
     // On the heap: its address is the C callback's user pointer.
     std::unique_ptr<std::function<void(bool)>> m_connectionState;
     std::unique_ptr<vetra::modules::ModuleDataDispatcher> m_moduleDispatcher;

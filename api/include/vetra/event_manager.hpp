@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -8,21 +9,28 @@
 #include "vetra/vetra.h"
 #include "vetra/vetra_export.h"
 
+namespace vetra_c_sdk::internal {
+class DeviceLifetime;
+}  // namespace vetra_c_sdk::internal
+
 namespace vetra::managers {
 
 // Delivers the events of one device to std::function handlers as they
 // arrive, and reads events by polling. Works on a device handle that it does
-// not own; the manager must be destroyed before the handle.
+// not own: it serves the device that is behind the handle when the manager is
+// made. The manager and the device may be destroyed in either order; once the
+// device is gone, every operation answers as without a handle.
 class VETRA_API EventManager {
   public:
     using Handler = std::function<void(const vetra_event&)>;
 
     explicit EventManager(kl_base_t* handle);
-    // Unregisters from the device. Once it returns, no handler of this
-    // manager runs any more: an event being delivered on another thread is
-    // waited for. From inside a handler of the same device (on the thread
-    // that delivers its bytes) it does not wait, and the event being
-    // delivered reaches none of this manager's handlers that have not run.
+    // Unregisters from the device if it still exists. Once it returns, no
+    // handler of this manager runs any more: an event being delivered on
+    // another thread is waited for. From inside a handler of the same device
+    // (on the thread that delivers its bytes) it does not wait, and the event
+    // being delivered reaches none of this manager's handlers that have not
+    // run.
     ~EventManager();
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;
@@ -45,8 +53,15 @@ class VETRA_API EventManager {
 
   private:
     static void c_event_callback(vetra_event* event, void* user);
+    // Runs use() while the device exists and cannot go; false when it is
+    // gone or there is none.
+    template <typename Use>
+    bool withDevice(Use&& use);
 
     kl_base_t* const m_handle;
+    // The device's, taken at construction; null without a device. The handle
+    // is used only while this says the device exists.
+    const std::shared_ptr<vetra_c_sdk::internal::DeviceLifetime> m_lifetime;
     // Guards m_handlers and m_registered; held while registering with the
     // device, never while a handler runs.
     std::mutex m_mutex;
