@@ -11,6 +11,7 @@
 
 #include "device/base_vetra_device.h"
 #include "tests/api/connected_device.h"
+#include "tests/api/failing_allocator.h"
 #include "transport/led_command.h"
 #include "vetra/base_kinlet_variant.hpp"
 #include "vetra/vetra.h"
@@ -395,6 +396,36 @@ TEST(CLEDCommands, RefusalsSendNothingAndFollowTheCheckOrder) {
         const auto sent = connected.nextCommand();
         ASSERT_TRUE(sent.has_value());
         EXPECT_EQ(*sent, cat({{0x01, 0x02}, nameId("marker"), {0, 0, 0}}));
+    }
+}
+
+// Frames go out many times a second: the whole command is built in one
+// allocation on the sending thread, as a colour command is.
+TEST(CDirectBuffers, AFrameCostsOneAllocation) {
+    ConnectedDevice connected(Link::PseudoTerminal);
+    kl_base_t* handle = connected.handle();
+    const Bytes frame = pattern(900);
+    const uint16_t stripId = internal::IDCreator::createId(std::string_view("strip"));
+    const std::pair<const char*, Call> sends[] = {
+        {"SetColor",
+         [](kl_base_t* h) {
+             return vetra_SetColor(h, "strip", {1, 2, 3});
+         }},
+        {"UpdateDirectBuffer",
+         [&](kl_base_t* h) {
+             return vetra_UpdateDirectBuffer(h, "strip", frame.data(), frame.size(), false);
+         }},
+        {"UpdateDirectBufferByHash",
+         [&](kl_base_t* h) {
+             return vetra_UpdateDirectBufferByHash(h, stripId, frame.data(), frame.size(), true);
+         }},
+    };
+    for (const auto& [name, send] : sends) {
+        SCOPED_TRACE(name);
+        const long before = allocations::made();
+        EXPECT_EQ(send(handle), VETRA_OK);
+        EXPECT_EQ(allocations::made() - before, 1);
+        ASSERT_TRUE(connected.nextCommand().has_value());
     }
 }
 
