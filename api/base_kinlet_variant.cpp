@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "api/c_interface_internal.h"
+#include "api/c_text_argument.h"
 #include "api/connection_state_trampoline.h"
 #include "device/base_kinlet_core.h"
 
 namespace vetra::device {
+
+using detail::holdsNul;
 
 namespace {
 
@@ -19,12 +22,6 @@ constexpr int kEventsPerRead = 32;
 struct FreeString {
     void operator()(char* text) const { vetra_FreeString(text); }
 };
-
-// Paths go on as C text, where a NUL would end them early and name another
-// file: such a path is refused.
-bool holdsNul(const std::string& path) {
-    return path.find('\0') != std::string::npos;
-}
 
 }  // namespace
 
@@ -215,13 +212,13 @@ bool BaseKinletVariant::LoadConfigurationFromFile(const std::string& path) {
 }
 
 void BaseKinletVariant::SetColor(std::string_view zone, vetra_color color) const {
-    if (m_handle != nullptr) {
+    if (m_handle != nullptr && !holdsNul(zone)) {
         vetra_SetColor(m_handle, std::string(zone).c_str(), color);
     }
 }
 
 void BaseKinletVariant::SetGroupColor(std::string_view group, vetra_color color) const {
-    if (m_handle != nullptr) {
+    if (m_handle != nullptr && !holdsNul(group)) {
         vetra_SetGroupColor(m_handle, std::string(group).c_str(), color);
     }
 }
@@ -239,7 +236,7 @@ MatrixTextBuilder BaseKinletVariant::SetText(std::string_view text) {
 }
 
 void BaseKinletVariant::SetAnimationSequence(std::string_view zone, std::string_view sequence) {
-    if (m_handle != nullptr) {
+    if (m_handle != nullptr && !holdsNul(zone)) {
         vetra_SetAnimationSequence(m_handle, std::string(zone).c_str(),
                                    std::string(sequence).c_str());
     }
@@ -247,7 +244,7 @@ void BaseKinletVariant::SetAnimationSequence(std::string_view zone, std::string_
 
 void BaseKinletVariant::SetGroupAnimationSequence(std::string_view group,
                                                   std::string_view sequence) {
-    if (m_handle != nullptr) {
+    if (m_handle != nullptr && !holdsNul(group)) {
         vetra_SetGroupAnimationSequence(m_handle, std::string(group).c_str(),
                                         std::string(sequence).c_str());
     }
@@ -257,6 +254,9 @@ vetra_error BaseKinletVariant::SendDirectBuffer(std::string_view zone, const uin
                                                 size_t length, bool delta) {
     if (m_handle == nullptr) {
         return VETRA_ERR_INVALID_HANDLE;
+    }
+    if (holdsNul(zone)) {
+        return VETRA_ERR_INVALID_ARGUMENT;
     }
     return vetra_UpdateDirectBuffer(m_handle, std::string(zone).c_str(), data, length, delta);
 }

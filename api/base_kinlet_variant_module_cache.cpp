@@ -4,11 +4,15 @@
 #include <utility>
 
 #include "api/c_boundary.h"
+#include "api/c_text_argument.h"
 #include "vetra/base_kinlet_variant.hpp"
 
 namespace vetra::device {
 
 void BaseKinletVariant::RegisterModule(std::string_view module, ModuleCallback callback) {
+    if (detail::holdsNul(module)) {
+        return;
+    }
     // Stored before the name is registered, so no payload of the first poll
     // misses it.
     if (callback) {
@@ -20,7 +24,7 @@ void BaseKinletVariant::RegisterModule(std::string_view module, ModuleCallback c
 
 vetra_error BaseKinletVariant::GetLatestModuleData(std::string_view module,
                                                    std::vector<uint8_t>& out) {
-    if (module.empty()) {
+    if (module.empty() || detail::holdsNul(module)) {
         return VETRA_ERR_INVALID_ARGUMENT;
     }
     if (m_handle == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/c_text_argument.h"
 #include "api/direct_led_frame.h"
 #include "device/direct_buffer_manager.h"
 
@@ -13,7 +14,8 @@ DirectLED::DirectLED(kl_base_t* device, std::string_view zone, size_t ledCount,
                      int fullRefreshInterval)
     : m_ledCount(ledCount), m_zone(zone) {
     vetra_direct_led_impl* handle = nullptr;
-    if (vetra_DirectLEDCreate(device, m_zone.c_str(), ledCount, fullRefreshInterval, &handle) ==
+    if (!detail::holdsNul(zone) &&
+        vetra_DirectLEDCreate(device, m_zone.c_str(), ledCount, fullRefreshInterval, &handle) ==
             VETRA_OK &&
         handle != nullptr) {
         m_handle = handle;

@@ -119,7 +119,7 @@ bool BaseVetraDevice::Connect(ISerialIO* io) {
     }
     if (!m.listener) {
         m.handler = std::make_unique<BaseVetraDeviceHandler>(this);
-        m.listener = std::make_unique<TransmissionPortListener>(*m.handler);
+        m.listener = std::make_unique<TransmissionPortListener>(*m.handler, m.clock);
         m.publishedListener.store(m.listener.get(), std::memory_order_release);
     }
 

@@ -6,9 +6,10 @@
 namespace vetra::internal {
 
 // Where a device takes its time from: the time stamps of its handshakes and
-// heartbeats, and how long it really waits for the handshake answer. The
-// steady clock in production; tests put in a manual clock to step through the
-// connection window and the handshake timeout without waiting for them.
+// heartbeats, how long it really waits for the handshake answer, and the pace
+// of its listener's log lines about dropped module records. The steady clock
+// in production; tests put in a manual clock to step through the connection
+// window, the handshake timeout and the log pace without waiting for them.
 class DeviceClock {
   public:
     virtual ~DeviceClock() = default;

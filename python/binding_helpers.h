@@ -67,8 +67,9 @@ inline pybind11::str StrFromBytes(const void* data, std::size_t size, bool lenie
 }
 
 // The text of a fixed character field: its bytes up to the first NUL and never
-// past the field, as a full field carries no terminator. A character cut at
-// the field's end raises UnicodeDecodeError (or becomes U+FFFD, see above).
+// past the field, as a full field carries no terminator. Bytes that are not
+// UTF-8 (from the wire or another union member; CopyTextToChars never cuts a
+// character) raise UnicodeDecodeError (or become U+FFFD, see above).
 inline pybind11::str StrFromChars(const void* chars, std::size_t capacity, bool lenient = false) {
     const char* begin = static_cast<const char*>(chars);
     const void* nul = std::memchr(begin, '\0', capacity);
@@ -92,8 +93,24 @@ enum class CharField {
     kZeroPadded,
 };
 
-// Copies the bytes of text (UTF-8) into the field, never past its end; a
-// character may be cut. Returns the number of text bytes copied.
+// The length of the longest start of text (UTF-8) that ends on a whole
+// character and is at most limit bytes long.
+inline std::size_t WholeCharactersIn(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    std::size_t count = limit;
+    // Back to the lead byte of the character that does not fit.
+    while (count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80) {
+        --count;
+    }
+    return count;
+}
+
+// Copies the bytes of text (UTF-8) into the field, never past its end, and
+// only whole characters: a text that does not fit is cut before the first
+// character that does not fit whole, so what is stored always reads back.
+// Returns the number of text bytes copied.
 inline std::size_t CopyTextToChars(std::string_view text, void* chars, std::size_t capacity,
                                    CharField mode) {
     if (capacity == 0) {
@@ -101,7 +118,7 @@ inline std::size_t CopyTextToChars(std::string_view text, void* chars, std::size
     }
     char* field = static_cast<char*>(chars);
     const std::size_t limit = mode == CharField::kTerminated ? capacity - 1 : capacity;
-    const std::size_t count = std::min(text.size(), limit);
+    const std::size_t count = WholeCharactersIn(text, limit);
     std::memcpy(field, text.data(), count);
     if (mode == CharField::kTerminated) {
         field[count] = '\0';

@@ -35,6 +35,15 @@ using vetra::device::Kinlet;
 
 constexpr auto kSameObject = py::return_value_policy::reference;
 
+// Zone, group and module names reach the C interface as C text, which a NUL
+// would cut ("a\0b" would address "a"): such a name raises ValueError before
+// anything is sent.
+void RefuseNul(std::string_view name, const char* argument) {
+    if (name.find('\0') != std::string_view::npos) {
+        throw py::value_error(std::string(argument) + " must not contain a NUL character");
+    }
+}
+
 bool Connect(Kinlet& self, const std::string& port, std::optional<int> baudRate) {
     const vetra_error result = self.Connect(port, baudRate);
     if (result != VETRA_OK) {
@@ -44,6 +53,7 @@ bool Connect(Kinlet& self, const std::string& port, std::optional<int> baudRate)
 }
 
 py::bytes GetLatestModuleData(Kinlet& self, std::string_view module) {
+    RefuseNul(module, "module_id");
     std::vector<uint8_t> payload;
     if (self.GetLatestModuleData(module, payload) != VETRA_OK) {
         return py::bytes();
@@ -54,6 +64,7 @@ py::bytes GetLatestModuleData(Kinlet& self, std::string_view module) {
 // At most length bytes of data; the lock stays held.
 int SendDirectBuffer(Kinlet& self, std::string_view zone, const py::bytes& data, std::size_t length,
                      bool delta) {
+    RefuseNul(zone, "zone_id");
     const std::string_view frame = vp::BytesView(data);
     const std::size_t count = std::min(length, frame.size());
     return self.SendDirectBuffer(zone, reinterpret_cast<const uint8_t*>(frame.data()), count,
@@ -81,6 +92,26 @@ void SendRawCommand(Kinlet& self, const py::bytes& data) {
     SendCopyWithoutLock(data, [&self](const std::vector<uint8_t>& bytes) {
         self.SendRawCommand(bytes.data(), bytes.size());
     });
+}
+
+void SetColor(const Kinlet& self, std::string_view zone, vetra_color color) {
+    RefuseNul(zone, "zone_id");
+    self.SetColor(zone, color);
+}
+
+void SetGroupColor(const Kinlet& self, std::string_view group, vetra_color color) {
+    RefuseNul(group, "group_id");
+    self.SetGroupColor(group, color);
+}
+
+void SetAnimationSequence(Kinlet& self, std::string_view zone, std::string_view sequence) {
+    RefuseNul(zone, "zone_id");
+    self.SetAnimationSequence(zone, sequence);
+}
+
+void SetGroupAnimationSequence(Kinlet& self, std::string_view group, std::string_view sequence) {
+    RefuseNul(group, "group_id");
+    self.SetGroupAnimationSequence(group, sequence);
 }
 
 void PollModules(Kinlet& self) {
@@ -121,9 +152,9 @@ void vp::BindKinletInternal(py::module_& kinlet) {
     device.def("PollModules", &PollModules, "Poll all registered modules for new data");
     device.def("SetModulePollingEnabled", &Kinlet::SetModulePollingEnabled, py::arg("enabled"),
                "Enable or disable automatic module polling");
-    device.def("SetColor", &Kinlet::SetColor, py::arg("zone_id"), py::arg("color"),
+    device.def("SetColor", &SetColor, py::arg("zone_id"), py::arg("color"),
                "Set solid color on zone");
-    device.def("SetGroupColor", &Kinlet::SetGroupColor, py::arg("group_id"), py::arg("color"),
+    device.def("SetGroupColor", &SetGroupColor, py::arg("group_id"), py::arg("color"),
                "Set solid color on group");
     // A builder points to its device: it keeps the device object alive.
     device.def("SetAnimation", &Kinlet::SetAnimation, py::arg("animation"),
@@ -133,9 +164,9 @@ void vp::BindKinletInternal(py::module_& kinlet) {
                py::keep_alive<0, 1>());
     device.def("SetText", &Kinlet::SetText, py::arg("text"),
                "Create a matrix text builder for the given text", py::keep_alive<0, 1>());
-    device.def("SetAnimationSequence", &Kinlet::SetAnimationSequence, py::arg("zone_id"),
+    device.def("SetAnimationSequence", &SetAnimationSequence, py::arg("zone_id"),
                py::arg("sequence_id"), "Play a predefined animation sequence on a zone");
-    device.def("SetGroupAnimationSequence", &Kinlet::SetGroupAnimationSequence, py::arg("group_id"),
+    device.def("SetGroupAnimationSequence", &SetGroupAnimationSequence, py::arg("group_id"),
                py::arg("sequence_id"), "Play a predefined animation sequence on a group");
     device.def("SendDirectBuffer", &SendDirectBuffer, py::arg("zone_id"), py::arg("data"),
                py::arg("length"), py::arg("delta"), "Send direct LED buffer to zone");

@@ -180,9 +180,15 @@ std::vector<uint8_t> CommandBuilder::buildSetDirectBuffer(uint16_t zoneId, const
     body.zoneId = zoneId;
     body.length = length;
     body.flags = delta ? LED::kDirectBufferFlagDelta : 0;
-    std::vector<uint8_t> out = withBody(ledHeader(LEDCommandType::SetDirectBuffer), body);
-    if (data != nullptr && length > 0) {
-        out.insert(out.end(), data, data + length);
+    // Made at once at its full size: frames go out many times a second, and
+    // growing a buffer built for the body alone would allocate twice.
+    const CommandHeader header = ledHeader(LEDCommandType::SetDirectBuffer);
+    const std::size_t frameLength = data != nullptr ? length : 0;
+    std::vector<uint8_t> out(sizeof(header) + sizeof(body) + frameLength);
+    std::memcpy(out.data(), &header, sizeof(header));
+    std::memcpy(out.data() + sizeof(header), &body, sizeof(body));
+    if (frameLength > 0) {
+        std::memcpy(out.data() + sizeof(header) + sizeof(body), data, frameLength);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <future>
 #include <iterator>
 #include <random>
+#include <utility>
 
 #include "device/event.h"
 #include "device/event_header.h"
@@ -32,6 +33,19 @@ uint16_t readU16(const uint8_t* bytes) {
     uint16_t value;
     std::memcpy(&value, bytes, sizeof(value));
     return value;
+}
+
+// A dropped module record: the id's first drop gets a line of its own (the
+// first format, with the id), later ones one line at most per interval with
+// their count (the second format, with the id and the count).
+void logModuleDrop(DropReportLimiter& limiter, int64_t nowMs, uint16_t id, const char* firstLine,
+                   const char* laterLine) {
+    const std::size_t count = limiter.drop(id, nowMs);
+    if (count == 1) {
+        logger()->logWarning(kTag, firstLine, static_cast<unsigned>(id));
+    } else if (count > 1) {
+        logger()->logWarning(kTag, laterLine, static_cast<unsigned>(id), count);
+    }
 }
 
 // The request's wire payload, or nothing for a type the device does not know.
@@ -74,8 +88,9 @@ std::optional<std::vector<uint8_t>> buildRequestPayload(const Request::Request& 
 }
 }  // namespace
 
-TransmissionPortListener::TransmissionPortListener(IVetraTransmissionHandler& handler)
-    : m_handler(handler) {
+TransmissionPortListener::TransmissionPortListener(IVetraTransmissionHandler& handler,
+                                                   std::shared_ptr<DeviceClock> clock)
+    : m_handler(handler), m_clock(clock ? std::move(clock) : steadyDeviceClock()) {
     logger()->logVerbose(kTag, "Creating TransmissionPortListener");
 }
 
@@ -406,16 +421,19 @@ void TransmissionPortListener::handleModuleData(const uint8_t* payload, std::siz
             auto it = m_moduleData.find(id);
             if (it == m_moduleData.end()) {
                 if (m_moduleData.size() >= kMaxModuleIds) {
-                    logger()->logWarning(kTag, "Module data queues full, dropping record for id %u",
-                                         static_cast<unsigned>(id));
+                    logModuleDrop(m_newcomerDrops, m_clock->nowMs(), id,
+                                  "Module data queues full, dropping record for id %u",
+                                  "Module data queues full, dropped records for id %u: %zu since "
+                                  "the last report");
                     return;
                 }
                 it = m_moduleData.emplace(id, std::deque<std::vector<uint8_t>>()).first;
             }
             if (it->second.size() >= kMaxModuleRecordsPerId) {
-                logger()->logWarning(kTag,
-                                     "Module data queue for id %u full, dropping oldest record",
-                                     static_cast<unsigned>(id));
+                logModuleDrop(m_oldestDrops, m_clock->nowMs(), id,
+                              "Module data queue for id %u full, dropping oldest record",
+                              "Module data queue for id %u full, dropped %zu oldest records "
+                              "since the last report");
                 it->second.pop_front();
             }
             it->second.emplace_back(data, data + length);

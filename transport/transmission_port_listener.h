@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "device/device_clock.h"
 #include "transport/cobs_encoder.h"
+#include "transport/drop_report_limiter.h"
 #include "transport/packet.h"
 #include "transport/packet_serial.h"
 #include "transport/transmission.h"
@@ -23,7 +25,9 @@ namespace vetra::internal {
 
 // What the device can make the listener store until someone collects it.
 // Records beyond the per-id limit push out the oldest of that id; records of
-// a module id beyond kMaxModuleIds queued ids are dropped.
+// a module id beyond kMaxModuleIds queued ids are dropped. Drops are logged
+// per module id: the first at once, then at most one line a second with the
+// count dropped since.
 inline constexpr std::size_t kMaxModuleRecordsPerId = 64;
 inline constexpr std::size_t kMaxModuleIds = 64;
 // ConfigFull bodies are kept only for requests that received them; beyond
@@ -49,8 +53,10 @@ class TransmissionPortListener final : public ITransmissionPortListener {
     using WriteCallback = std::function<void(const uint8_t*, std::size_t)>;
     using ResponseCallback = std::function<void(const Response::Response&)>;
 
-    // The handler is not owned and outlives the listener.
-    explicit TransmissionPortListener(IVetraTransmissionHandler& handler);
+    // The handler is not owned and outlives the listener. The clock paces
+    // the log lines of dropped module records.
+    explicit TransmissionPortListener(IVetraTransmissionHandler& handler,
+                                      std::shared_ptr<DeviceClock> clock = steadyDeviceClock());
     ~TransmissionPortListener() override;
 
     TransmissionPortListener(const TransmissionPortListener&) = delete;
@@ -102,6 +108,7 @@ class TransmissionPortListener final : public ITransmissionPortListener {
     std::unique_ptr<VetraTP<Packet>> m_transport;
     COBSEncoder m_encoder;  // lent to the framer
     IVetraTransmissionHandler& m_handler;
+    const std::shared_ptr<DeviceClock> m_clock;
 
     // Guards m_framer and m_transport against Init, m_writeCallback, and the
     // framer's copy of it while a transmission is being written.
@@ -112,9 +119,11 @@ class TransmissionPortListener final : public ITransmissionPortListener {
     std::mutex m_pendingMutex;
     std::unordered_map<uint32_t, ResponseCallback> m_pending;
 
-    // Guards m_moduleData.
+    // Guards m_moduleData and the two drop limiters.
     std::mutex m_moduleDataMutex;
     std::unordered_map<uint16_t, std::deque<std::vector<uint8_t>>> m_moduleData;
+    DropReportLimiter m_oldestDrops;    // a full queue pushed out its oldest record
+    DropReportLimiter m_newcomerDrops;  // no queue left for a new id
 
     // Guards m_configBodies: (request id, body), oldest first.
     std::mutex m_configMutex;

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/base_kinlet_core.h"
@@ -156,6 +158,67 @@ TEST(BaseKinletVariant, APortPathWithANulIsRefused) {
               VETRA_ERR_INVALID_ARGUMENT);
     EXPECT_FALSE(kinlet.IsConnected());
     EXPECT_FALSE(fake.nextRequest(0ms).has_value());
+}
+
+// The C functions would take such a name up to its NUL: "a\0b" would light
+// zone "a".
+TEST(BaseKinletVariant, ZoneAndGroupNamesWithANulAreRefusedAndNothingIsSent) {
+    const std::string name("a\0b", 3);
+    const uint8_t frame[3] = {1, 2, 3};
+    using Call = std::function<void(BaseKinletVariant&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"SetColor",
+         [&](BaseKinletVariant& d) {
+             d.SetColor(name, {1, 2, 3});
+         }},
+        {"SetGroupColor",
+         [&](BaseKinletVariant& d) {
+             d.SetGroupColor(name, {1, 2, 3});
+         }},
+        {"SetAnimationSequence", [&](BaseKinletVariant& d) { d.SetAnimationSequence(name, "x"); }},
+        {"SetGroupAnimationSequence",
+         [&](BaseKinletVariant& d) { d.SetGroupAnimationSequence(name, "x"); }},
+        {"SendDirectBuffer",
+         [&](BaseKinletVariant& d) {
+             EXPECT_EQ(d.SendDirectBuffer(name, frame, sizeof frame, false),
+                       VETRA_ERR_INVALID_ARGUMENT);
+         }},
+        {"CreateDirectLED",
+         [&](BaseKinletVariant& d) {
+             vetra::device::DirectLED led = d.CreateDirectLED(name, 1, 0);
+             EXPECT_FALSE(led.IsInitialized());
+             EXPECT_FALSE(led.Update({{1, 2, 3}}));
+         }},
+        {"animation builder, zone",
+         [&](BaseKinletVariant& d) {
+             auto builder = d.SetAnimation(vetra::led::Animation::Fill);
+             builder.ForGroup("all");
+             EXPECT_THROW(builder.ForZone(name), std::invalid_argument);
+             EXPECT_EQ(builder.GetGroupId(), "all");  // the target stays
+             EXPECT_FALSE(builder.GetZoneId().has_value());
+         }},
+        {"image sequence builder, group",
+         [&](BaseKinletVariant& d) {
+             auto builder = d.SetImageSequence("logo");
+             builder.ForZone("strip");
+             EXPECT_THROW(builder.ForGroup(name), std::invalid_argument);
+             EXPECT_EQ(builder.GetZoneId(), "strip");
+             EXPECT_FALSE(builder.GetGroupId().has_value());
+         }},
+        {"matrix text builder",
+         [&](BaseKinletVariant& d) {
+             auto builder = d.SetText("Hi");
+             EXPECT_THROW(builder.ForZone(name), std::invalid_argument);
+             EXPECT_THROW(builder.ForGroup(name), std::invalid_argument);
+             EXPECT_THROW(builder.execute(), std::runtime_error);  // still without a target
+         }},
+    };
+    BorrowingDevice d;
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        call(d.device);
+        d.expectNothingSent();
+    }
 }
 
 class ConfigurationFile : public ::testing::Test {

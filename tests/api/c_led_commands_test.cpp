@@ -6,12 +6,19 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/base_vetra_device.h"
 #include "tests/api/connected_device.h"
+#include "tests/api/failing_allocator.h"
 #include "transport/led_command.h"
+#include "vetra/base_kinlet_variant.hpp"
 #include "vetra/vetra.h"
+
+// In public_records_test.c: vetra_SetTextAdvanced called from C.
+extern "C" vetra_error c_set_text_advanced(kl_base_t* handle, unsigned direction, unsigned font,
+                                           unsigned align);
 
 namespace vetra::test {
 namespace {
@@ -164,6 +171,64 @@ TEST(CLEDCommands, EveryFunctionSendsItsExactPayload) {
             const auto sent = connected.nextCommand();
             ASSERT_TRUE(sent.has_value());
             EXPECT_EQ(*sent, c.expected);
+        }
+    }
+}
+
+// Values of the matrix-text enums that name no enumerator are valid, from C
+// and from C++ alike, and go out as their low byte.
+TEST(CLEDCommands, EnumValuesBeyondTheirEnumeratorsTravelAsTheirLowByte) {
+    struct Case {
+        unsigned direction, font, align;
+        Bytes wire;  // direction, font, align
+    };
+    const Case cases[] = {
+        {2, 64, 3, {2, 64, 3}},
+        {255, 99, 4, {255, 99, 4}},
+        {0x101, 0x1FF, 0xFFFFFFFF, {0x01, 0xFF, 0xFF}},
+    };
+    using Send = std::function<vetra_error(kl_base_t*, const Case&)>;
+    const std::pair<const char*, Send> faces[] = {
+        {"C", [](kl_base_t* h,
+                 const Case& c) { return c_set_text_advanced(h, c.direction, c.font, c.align); }},
+        {"C++",
+         [](kl_base_t* h, const Case& c) {
+             return vetra_SetTextAdvanced(
+                 h, "matrix", "abc", {1, 2, 3},
+                 static_cast<vetra_matrix_text_scroll_direction>(c.direction), 100, false,
+                 {4, 5, 6}, static_cast<vetra_matrix_text_font>(c.font),
+                 static_cast<vetra_matrix_text_align>(c.align), flagsByte(0), 0);
+         }},
+        {"C++ builder",
+         [](kl_base_t* h, const Case& c) {
+             device::BaseKinletVariant device;
+             device.SetCBasePtr(h);
+             device.SetText("abc")
+                 .ForZone("matrix")
+                 .WithColor({1, 2, 3})
+                 .WithBackgroundColor({4, 5, 6})
+                 .WithDelay(100u)
+                 .SmoothScroll(false)
+                 .WithDirection(static_cast<vetra_matrix_text_scroll_direction>(c.direction))
+                 .WithFont(static_cast<vetra_matrix_text_font>(c.font))
+                 .WithAlign(static_cast<vetra_matrix_text_align>(c.align))
+                 .execute();
+             return VETRA_OK;
+         }},
+    };
+    ConnectedDevice connected;
+    for (const auto& [face, send] : faces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(face) + ", direction " + std::to_string(c.direction));
+            EXPECT_EQ(send(connected.handle(), c), VETRA_OK);
+            const auto sent = connected.nextCommand();
+            ASSERT_TRUE(sent.has_value());
+            EXPECT_EQ(*sent, cat({{0x01, 0x08},
+                                  nameId("matrix"),
+                                  {0, 1, 2, 3, c.wire[0]},
+                                  chars("abc", 24),
+                                  {3, 100, 0},
+                                  {4, 5, 6, c.wire[1], c.wire[2], 0x00, 0x00}}));
         }
     }
 }
@@ -331,6 +396,36 @@ TEST(CLEDCommands, RefusalsSendNothingAndFollowTheCheckOrder) {
         const auto sent = connected.nextCommand();
         ASSERT_TRUE(sent.has_value());
         EXPECT_EQ(*sent, cat({{0x01, 0x02}, nameId("marker"), {0, 0, 0}}));
+    }
+}
+
+// Frames go out many times a second: the whole command is built in one
+// allocation on the sending thread, as a colour command is.
+TEST(CDirectBuffers, AFrameCostsOneAllocation) {
+    ConnectedDevice connected(Link::PseudoTerminal);
+    kl_base_t* handle = connected.handle();
+    const Bytes frame = pattern(900);
+    const uint16_t stripId = internal::IDCreator::createId(std::string_view("strip"));
+    const std::pair<const char*, Call> sends[] = {
+        {"SetColor",
+         [](kl_base_t* h) {
+             return vetra_SetColor(h, "strip", {1, 2, 3});
+         }},
+        {"UpdateDirectBuffer",
+         [&](kl_base_t* h) {
+             return vetra_UpdateDirectBuffer(h, "strip", frame.data(), frame.size(), false);
+         }},
+        {"UpdateDirectBufferByHash",
+         [&](kl_base_t* h) {
+             return vetra_UpdateDirectBufferByHash(h, stripId, frame.data(), frame.size(), true);
+         }},
+    };
+    for (const auto& [name, send] : sends) {
+        SCOPED_TRACE(name);
+        const long before = allocations::made();
+        EXPECT_EQ(send(handle), VETRA_OK);
+        EXPECT_EQ(allocations::made() - before, 1);
+        ASSERT_TRUE(connected.nextCommand().has_value());
     }
 }
 

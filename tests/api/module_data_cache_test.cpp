@@ -68,6 +68,21 @@ TEST(ModuleDataCache, EmptyNameOrMissingHandleIsRefused) {
     EXPECT_EQ(out, std::vector<uint8_t>{9});
 }
 
+// "thermo\0x" would be registered, and its data cached, as "thermo".
+TEST(ModuleDataCache, NamesWithANulAreRefusedAndRegisterNothing) {
+    const std::string name("thermo\0x", 8);
+    BorrowingDevice d;
+    std::vector<uint8_t> out{9};
+    EXPECT_EQ(d.device.GetLatestModuleData(name, out), VETRA_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(out, std::vector<uint8_t>{9});
+    Received received;
+    d.device.RegisterModule(name, [&](const std::vector<uint8_t>& p) { received.add(p); });
+    sendRecords(d, "thermo", {"a"});
+    d.device.PollModules();
+    EXPECT_TRUE(received.get().empty());
+    EXPECT_EQ(vetra_UnregisterModule(d.connected.handle(), "thermo"), VETRA_ERR_INVALID_ARGUMENT);
+}
+
 TEST(ModuleDataCache, PayloadsOfAPollAreTakenOldestFirst) {
     BorrowingDevice d;
     std::vector<uint8_t> out{9};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "public_layout.h"
@@ -10,6 +11,13 @@
 extern "C" uint8_t c_matrix_text_flags_byte(bool smoothScroll, bool showBackground, bool pingPong,
                                             bool noScroll);
 extern "C" const char* c_error_string(int code);
+
+// The matrix-text enums have the type C gives them under C++ too, so that
+// every value a C caller passes is one of theirs.
+static_assert(
+    std::is_same_v<std::underlying_type_t<vetra_matrix_text_scroll_direction>, unsigned int>);
+static_assert(std::is_same_v<std::underlying_type_t<vetra_matrix_text_font>, unsigned int>);
+static_assert(std::is_same_v<std::underlying_type_t<vetra_matrix_text_align>, unsigned int>);
 
 namespace {
 

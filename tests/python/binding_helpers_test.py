@@ -18,6 +18,12 @@ TEXT_CASES = [
     (probe.ProbeBanner, "abc", "abc", b"abc\0\0\0"),
     (probe.ProbeBanner, "abcdef", "abcdef", b"abcdef"),
     (probe.ProbeBanner, "abcdefghij", "abcdef", b"abcdef"),
+    # A character that does not fit whole stays out.
+    (probe.ProbeMessage, "\u20ac\u20ac\u20ac", "\u20ac\u20ac", b"\xe2\x82\xac\xe2\x82\xac\0\0"),
+    (probe.ProbeMessage, "abcdef\u00e9", "abcdef", b"abcdef\0\0"),
+    (probe.ProbeBanner, "a\u00e9\u00e9\u00e9", "a\u00e9\u00e9", b"a\xc3\xa9\xc3\xa9\0"),
+    (probe.ProbeBanner, "ab\U0001F600", "ab\U0001F600", b"ab\xf0\x9f\x98\x80"),
+    (probe.ProbeBanner, "abc\U0001F600", "abc", b"abc\0\0\0"),
 ]
 
 
@@ -49,11 +55,11 @@ def test_padded_text_zeroes_the_rest_of_its_field():
     assert banner.raw == b"x\0\0\0\0\0"
 
 
-def test_text_cut_inside_a_character_raises_on_read():
-    banner = probe.ProbeBanner()
-    banner.text = "a\u00e9\u00e9\u00e9"  # 7 UTF-8 bytes: the third character is cut
+def test_text_bytes_from_elsewhere_that_are_not_utf8_raise_on_read():
+    record = probe.ProbeUnion()
+    record.raw = b"\0\0\0a\xc3"  # the message text: "a" and half a character
     with pytest.raises(UnicodeDecodeError):
-        banner.text
+        record.message.text
 
 
 def test_text_field_refuses_non_text():

@@ -1,6 +1,6 @@
 """Fixed-size text and byte fields of the command and event records: what
 each keeps of a longer value, that it never spills into its neighbours, and
-how a character cut at the field's end reads."""
+that a text is cut on a whole character."""
 
 import pytest
 
@@ -31,19 +31,20 @@ def test_field_keeps_what_fits(record, field, written, read, neighbour):
         assert getattr(r, name) == value
 
 
+# A character that does not fit whole is left out, so the value reads back.
 @pytest.mark.parametrize(
-    "record, field, written",
+    "record, field, written, read",
     [
-        (command.SetMatrixTextData, "text", "a" + E_ACUTE * 12),  # 25 bytes, cut at 24
-        (command.SetAssignedIdData, "id", "a" + E_ACUTE * 12),
-        (event.ErrorInfo, "message", E_ACUTE * 8),  # 16 bytes, cut at 15
+        (command.SetMatrixTextData, "text", "a" + E_ACUTE * 12, "a" + E_ACUTE * 11),  # 24 of 25
+        (command.SetAssignedIdData, "id", "a" + E_ACUTE * 12, "a" + E_ACUTE * 11),
+        (event.ErrorInfo, "message", E_ACUTE * 13, E_ACUTE * 7),  # 15 of 26 bytes
+        (event.FatalErrorInfo, "message", "ab" + "\U0001F600" * 4, "ab" + "\U0001F600" * 3),
     ],
 )
-def test_character_cut_at_the_field_end_raises_unicode_decode_error(record, field, written):
+def test_text_is_cut_before_a_character_that_does_not_fit(record, field, written, read):
     r = record()
     setattr(r, field, written)
-    with pytest.raises(UnicodeDecodeError):
-        getattr(r, field)
+    assert getattr(r, field) == read
 
 
 def test_padded_text_zeroes_the_rest_terminated_text_keeps_it():

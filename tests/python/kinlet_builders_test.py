@@ -273,6 +273,11 @@ WIRE_CASES = [
      .ShowBackground(True).PingPong(True).NoScroll(True).WithYOffset(200).RunOnce(),
      text_bytes("signs", True, "Hello", (0, 255, 0), 1, 80, True, (1, 1, 1), 33, 1, 0b1110,
                 -56)),
+    ("text, enum values beyond their members sent as their low byte",
+     lambda d: d.SetText("Hi").ForZone("panel")
+     .WithDirection(kinlet.MatrixTextScrollDirection(257)).WithFont(kinlet.MatrixTextFont(99))
+     .WithAlign(kinlet.MatrixTextAlign(256)).execute(),
+     text_bytes("panel", False, "Hi", direction=1, font=99, align=0)),
     ("text, long delay sent as the longest",
      lambda d: d.SetText("x" * 23).ForZone("panel").with_delay(100000).execute(),
      text_bytes("panel", False, "x" * 23, delay=65535)),

@@ -293,6 +293,34 @@ def test_send_direct_buffer_sends_at_most_length_bytes(fake, device, data, lengt
     assert fake.next_command() == marker
 
 
+# A NUL would cut the name on its way to the device: "a\0b" would address "a".
+NUL_NAME_CASES = [
+    ("SetColor", lambda d: d.SetColor("a\0b", (1, 2, 3)), "^zone_id must not"),
+    ("SetGroupColor", lambda d: d.SetGroupColor("a\0b", (1, 2, 3)), "^group_id must not"),
+    ("SetAnimationSequence", lambda d: d.SetAnimationSequence("a\0b", "dawn"),
+     "^zone_id must not"),
+    ("SetGroupAnimationSequence", lambda d: d.SetGroupAnimationSequence("a\0b", "dusk"),
+     "^group_id must not"),
+    ("SendDirectBuffer", lambda d: d.SendDirectBuffer("a\0b", FRAME, 30, False),
+     "^zone_id must not"),
+    ("builder ForZone", lambda d: d.SetText("Hi").ForZone("a\0b").execute(), "^Zone name must not"),
+    ("builder for_group", lambda d: d.SetAnimation(kinlet.Fill).for_group("a\0b").execute(),
+     "^Group name must not"),
+    ("builder ForGroup after a zone",
+     lambda d: d.SetImageSequence("logo").ForZone("a").ForGroup("\0").execute(),
+     "^Group name must not"),
+]
+
+
+@pytest.mark.parametrize("call, message", [case[1:] for case in NUL_NAME_CASES],
+                         ids=[case[0] for case in NUL_NAME_CASES])
+def test_names_with_a_nul_raise_value_error_and_send_nothing(fake, device, call, message):
+    with pytest.raises(ValueError, match=message + " contain a NUL character$"):
+        call(device)
+    marker = send_marker(device)
+    assert fake.next_command() == marker
+
+
 def test_send_direct_buffer_without_a_connection_gives_3():
     assert kinlet.KinletInternal().SendDirectBuffer("strip", FRAME, 30, False) == 3
 
@@ -358,6 +386,15 @@ def test_module_data_arrives_in_order_after_a_poll(fake, device, settle):
     assert device.GetLatestModuleData("thermo") == b"21.7 C"
     assert device.GetLatestModuleData("thermo") == b""
     assert device.GetLatestModuleData("") == b""
+
+
+def test_a_module_name_with_a_nul_raises_value_error_and_registers_nothing(fake, device, settle):
+    with pytest.raises(ValueError, match="^module_id must not contain a NUL character$"):
+        device.GetLatestModuleData("thermo\0x")
+    fake.send_module_data("thermo", b"21.5 C")
+    settle()
+    device.PollModules()
+    assert device.GetLatestModuleData("thermo") == b""  # "thermo" was not registered
 
 
 def test_module_polling_switched_off_keeps_the_records_queued(fake, device, settle):

@@ -74,14 +74,26 @@ def test_members_of_different_enums_with_one_value_are_unequal_unless_both_are_i
     assert kinlet.Animation.Fill != kinlet.MatrixTextAlign.CENTER
 
 
-# Only values the C enum can hold (0-63 for the fonts): C++ leaves others
-# undefined for an enum without a fixed type.
 def test_enums_are_made_from_ints_without_a_member():
     assert kinlet.Animation(1) == kinlet.Animation.Fill
     assert int(kinlet.Animation(300)) == 300
     assert int(kinlet.MatrixTextFont(50)) == 50
     with pytest.raises(TypeError):
         kinlet.Animation(70000)  # not 16 bits
+
+
+# The matrix-text enums hold every unsigned 32-bit value, as their C
+# counterparts do; the device gets the low byte.
+@pytest.mark.parametrize(
+    "enum", [kinlet.MatrixTextScrollDirection, kinlet.MatrixTextFont, kinlet.MatrixTextAlign],
+    ids=lambda enum: enum.__name__)
+def test_matrix_text_enums_hold_every_unsigned_32_bit_value(enum):
+    for value in (2, 64, 99, 256, 2**32 - 1):
+        assert int(enum(value)) == value
+        assert enum(value) == value
+    for value in (-1, 2**32):
+        with pytest.raises(TypeError):
+            enum(value)
 
 
 @pytest.mark.parametrize(

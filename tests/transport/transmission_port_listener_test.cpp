@@ -5,12 +5,14 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "module_data_cases.h"
 #include "support/fake_device.h"
+#include "support/manual_clock.h"
 #include "support/stdout_capture.h"
 #include "transport/files_builder.h"
 
@@ -91,7 +93,8 @@ class TransmissionPortListenerTest : public ::testing::Test {
     }
 
     RecordingHandler handler;
-    TransmissionPortListener listener{handler};
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    TransmissionPortListener listener{handler, clock};
     // Declared last: it stops delivering before the listener goes.
     FakeDevice device{
         [this](const uint8_t* bytes, std::size_t len) { listener.ingressBytes(bytes, len); }};
@@ -352,10 +355,8 @@ TEST_F(TransmissionPortListenerTest, ModuleQueueKeepsTheNewestRecords) {
     const std::size_t sent = kMaxModuleRecordsPerId + 3;
     StdoutCapture capture;
     deliver(TransmissionType::ModuleData, manyRecords({5}, sent));
-    EXPECT_EQ(countOccurrences(
-                  capture.finish(),
-                  line("WARNING", "Module data queue for id 5 full, dropping oldest record")),
-              3u);
+    EXPECT_EQ(capture.finish(),
+              line("WARNING", "Module data queue for id 5 full, dropping oldest record"));
     std::vector<Bytes> records;
     ASSERT_TRUE(listener.TryPopModuleDataRaw(5, records));
     ASSERT_EQ(records.size(), kMaxModuleRecordsPerId);
@@ -380,6 +381,60 @@ TEST_F(TransmissionPortListenerTest, ModuleIdsBeyondTheLimitAreDropped) {
     device.sendModuleData(last, {1});
     ASSERT_TRUE(device.waitUntilDelivered());
     EXPECT_TRUE(listener.TryPopModuleDataRaw(last, records));
+}
+
+// A device sending faster than anyone collects: one line for the first
+// drop of each module, then at most one a second with the count since.
+TEST_F(TransmissionPortListenerTest, DroppedModuleRecordsAreLoggedAtMostOnceASecondPerModule) {
+    std::vector<uint16_t> ids;  // fills every queue, the first one to its limit
+    for (uint16_t id = 100; id < 100 + kMaxModuleIds; ++id) {
+        ids.push_back(id);
+    }
+    deliver(TransmissionType::ModuleData, manyRecords(ids, ids.size()));
+    deliver(TransmissionType::ModuleData, manyRecords({100}, kMaxModuleRecordsPerId - 1));
+    struct Step {
+        int64_t advanceMs;
+        std::vector<uint16_t> ids;  // one record each, in turn
+        std::size_t records;
+        std::string log;
+    };
+    const Step steps[] = {
+        {0,
+         {100, 7},
+         6,
+         line("WARNING", "Module data queue for id 100 full, dropping oldest record") +
+             line("WARNING", "Module data queues full, dropping record for id 7")},
+        {999, {100, 7}, 400, ""},
+        {0, {8}, 1, line("WARNING", "Module data queues full, dropping record for id 8")},
+        {1,
+         {7, 100},
+         2,
+         line("WARNING",
+              "Module data queues full, dropped records for id 7: 203 since the last "
+              "report") +
+             line("WARNING",
+                  "Module data queue for id 100 full, dropped 203 oldest records "
+                  "since the last report")},
+        {500, {100, 7}, 40, ""},
+        // What was held back goes out with the next drop, however late.
+        {5000,
+         {100},
+         1,
+         line("WARNING",
+              "Module data queue for id 100 full, dropped 21 oldest records since the "
+              "last report")},
+        {5000,
+         {100},
+         1,
+         line("WARNING", "Module data queue for id 100 full, dropping oldest record")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.log);
+        clock->advance(step.advanceMs);
+        StdoutCapture capture;
+        deliver(TransmissionType::ModuleData, manyRecords(step.ids, step.records));
+        EXPECT_EQ(capture.finish(), step.log);
+    }
 }
 
 TEST_F(TransmissionPortListenerTest, CommandsGoOutAsCommandTransmissions) {

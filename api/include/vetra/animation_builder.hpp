@@ -36,6 +36,8 @@ class VETRA_API AnimationBuilder : public BuilderBase<AnimationBuilder> {
 
     // Setters; each throws std::runtime_error "Builder has already been
     // executed" once the builder is executed.
+    // ForZone and ForGroup throw std::invalid_argument for a name with a NUL
+    // character in it.
     AnimationBuilder& ForZone(std::string_view zone);
     AnimationBuilder& ForGroup(std::string_view group);
     AnimationBuilder& WithColor(vetra_color color);

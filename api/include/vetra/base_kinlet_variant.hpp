@@ -117,6 +117,8 @@ class VETRA_API BaseKinletVariant {
     bool LoadConfigurationFromFile(const std::string& path);
 
     // --- LED commands (results of the C functions are dropped) ----------
+    // A zone or group name with a NUL character in it is refused and nothing
+    // is sent: the C side would cut the name and address another zone.
     void SetColor(std::string_view zone, vetra_color color) const;
     void SetGroupColor(std::string_view group, vetra_color color) const;
     // Builders send nothing until executed; they must not outlive the device.
@@ -126,12 +128,13 @@ class VETRA_API BaseKinletVariant {
     void SetAnimationSequence(std::string_view zone, std::string_view sequence);
     void SetGroupAnimationSequence(std::string_view group, std::string_view sequence);
     // See vetra_UpdateDirectBuffer and vetra_UpdateDirectBufferByHash;
-    // VETRA_ERR_INVALID_HANDLE without a handle.
+    // VETRA_ERR_INVALID_HANDLE without a handle, VETRA_ERR_INVALID_ARGUMENT
+    // for a zone name with a NUL.
     vetra_error SendDirectBuffer(std::string_view zone, const uint8_t* data, size_t length,
                                  bool delta);
     vetra_error SendDirectBuffer(uint16_t zoneId, const uint8_t* data, size_t length, bool delta);
     // A direct LED handle on this device's handle (not initialised without
-    // one); it must not outlive the device.
+    // one or for a zone name with a NUL); it must not outlive the device.
     DirectLED CreateDirectLED(std::string_view zone, size_t ledCount, int fullRefreshInterval);
     // One pre-built command, sent unchanged (see vetra_SendRawCommand).
     void SendRawCommand(const uint8_t* data, size_t length);
@@ -144,7 +147,7 @@ class VETRA_API BaseKinletVariant {
     // and to the name's callback; GetLatestModuleData takes them out, oldest
     // first. A name is registered by its first GetLatestModuleData or
     // RegisterModule and loses its registration (not its callback) on
-    // Disconnect.
+    // Disconnect. A name with a NUL character in it is refused by both.
 
     // Registers the name and keeps callback (a non-empty one replaces the
     // earlier) for the payloads of every later PollModules. The callback
@@ -153,9 +156,10 @@ class VETRA_API BaseKinletVariant {
     // dropped.
     void RegisterModule(std::string_view module, ModuleCallback callback);
     // Registers the name, then moves the oldest cached payload into out.
-    // VETRA_ERR_INVALID_ARGUMENT for an empty name, VETRA_ERR_INVALID_HANDLE
-    // without a handle, VETRA_ERR_TIMEOUT when nothing is cached (out is
-    // untouched). Never waits and never polls.
+    // VETRA_ERR_INVALID_ARGUMENT for an empty name or one with a NUL
+    // (nothing is registered), VETRA_ERR_INVALID_HANDLE without a handle,
+    // VETRA_ERR_TIMEOUT when nothing is cached (out is untouched). Never
+    // waits and never polls.
     vetra_error GetLatestModuleData(std::string_view module, std::vector<uint8_t>& out);
     void SetModulePollingEnabled(bool enabled);
     // Delivers the queued payloads of every registered name, on the calling

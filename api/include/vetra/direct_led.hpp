@@ -38,10 +38,11 @@ class VETRA_API DirectLED {
     using SendFunction =
         std::function<vetra_error(uint16_t zoneId, const uint8_t* data, size_t length, bool delta)>;
 
-    // On a device handle, which must outlive this object. An empty handle, an
-    // LED count of 0 or above 21844, or no memory for the C handle leaves the
-    // object without a C handle and not initialised; only the copy of the
-    // zone's name can throw (std::bad_alloc).
+    // On a device handle, which must outlive this object. An empty handle, a
+    // zone name with a NUL character in it, an LED count of 0 or above 21844,
+    // or no memory for the C handle leaves the object without a C handle and
+    // not initialised; only the copy of the zone's name can throw
+    // (std::bad_alloc).
     DirectLED(kl_base_t* device, std::string_view zone, size_t ledCount, int fullRefreshInterval);
     // With a send function. Without one, or with an LED count of 0 or above
     // 21844, the object is not initialised. Throws std::bad_alloc.

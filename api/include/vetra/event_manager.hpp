@@ -28,9 +28,11 @@ class VETRA_API EventManager {
     // Unregisters from the device if it still exists. Once it returns, no
     // handler of this manager runs any more: an event being delivered on
     // another thread is waited for. From inside a handler of the same device
-    // (on the thread that delivers its bytes) it does not wait, and the event
-    // being delivered reaches none of this manager's handlers that have not
-    // run.
+    // (on the thread that delivers its bytes) it does not wait: no later
+    // event reaches this manager, and neither does the event being delivered
+    // if its turn has not come; but when one of this manager's own handlers
+    // destroys it, the handlers after that one still receive that event
+    // (they run from a copy of the list, which needs nothing of the manager).
     ~EventManager();
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;

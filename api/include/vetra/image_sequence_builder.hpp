@@ -24,6 +24,8 @@ class VETRA_API ImageSequenceBuilder : public BuilderBase<ImageSequenceBuilder> 
 
     // Setters; each throws std::runtime_error "Builder has already been
     // executed" once the builder is executed.
+    // ForZone and ForGroup throw std::invalid_argument for a name with a NUL
+    // character in it.
     ImageSequenceBuilder& ForZone(std::string_view zone);
     ImageSequenceBuilder& ForGroup(std::string_view group);
     ImageSequenceBuilder& WithColor(vetra_color color);

@@ -29,6 +29,8 @@ class VETRA_API MatrixTextBuilder : public BuilderBase<MatrixTextBuilder> {
 
     // Setters; each throws std::runtime_error "Builder has already been
     // executed" once the builder is executed. Values are not checked.
+    // ForZone and ForGroup throw std::invalid_argument for a name with a NUL
+    // character in it.
     MatrixTextBuilder& ForZone(std::string_view zone);
     MatrixTextBuilder& ForGroup(std::string_view group);
     MatrixTextBuilder& WithColor(vetra_color color);

@@ -15,7 +15,7 @@ typedef struct vetra_matrix_text_flags {
     uint8_t showBackground : 1; /* bit 1 */
     uint8_t pingPong : 1;       /* bit 2 */
     uint8_t noScroll : 1;       /* bit 3 */
-    uint8_t reserved : 4;       /* bits 4-7, sent as the caller left them */
+    uint8_t reserved : 4;       /* bits 4-7, cleared before sending */
 } vetra_matrix_text_flags;
 
 #ifdef __cplusplus

@@ -75,8 +75,9 @@ VETRA_API int vetra_GetVersionPatch(void);
  * LED records
  *
  * Colours and the options of scrolling matrix text. The enum values are sent
- * to the device as one byte each, unchecked; the flags byte
- * vetra_matrix_text_flags comes from matrix_text_flags.h.
+ * to the device as one byte each (the low byte), unchecked: any value of the
+ * enum's type may be passed. The flags byte vetra_matrix_text_flags comes
+ * from matrix_text_flags.h.
  * ------------------------------------------------------------------------ */
 
 /* An RGB colour. */
@@ -86,12 +87,23 @@ typedef struct vetra_color {
     uint8_t b;
 } vetra_color;
 
-typedef enum vetra_matrix_text_scroll_direction {
+/* In C these enums hold any value of their integer type (unsigned int with
+ * GCC and Clang). C++ limits an enum without a fixed type to the range of its
+ * enumerators, and any other value is undefined there: under C++ they name
+ * unsigned int as their type, which keeps the C layout and holds every value
+ * a C caller can pass. */
+#ifdef __cplusplus
+#define VETRA_UNCHECKED_ENUM_BASE : unsigned int
+#else
+#define VETRA_UNCHECKED_ENUM_BASE
+#endif
+
+typedef enum vetra_matrix_text_scroll_direction VETRA_UNCHECKED_ENUM_BASE {
     VETRA_MATRIX_TEXT_SCROLL_LEFT = 0,
     VETRA_MATRIX_TEXT_SCROLL_RIGHT = 1
 } vetra_matrix_text_scroll_direction;
 
-typedef enum vetra_matrix_text_align {
+typedef enum vetra_matrix_text_align VETRA_UNCHECKED_ENUM_BASE {
     VETRA_MATRIX_TEXT_ALIGN_LEFT = 0,
     VETRA_MATRIX_TEXT_ALIGN_CENTER = 1,
     VETRA_MATRIX_TEXT_ALIGN_RIGHT = 2
@@ -99,7 +111,7 @@ typedef enum vetra_matrix_text_align {
 
 /* Built-in fonts first; then six faces in four sizes, the tens digit giving
  * the size (9, 12, 18, 24 point) and the units digit the face. */
-typedef enum vetra_matrix_text_font {
+typedef enum vetra_matrix_text_font VETRA_UNCHECKED_ENUM_BASE {
     VETRA_MATRIX_TEXT_FONT_BUILTIN = 0,
     VETRA_MATRIX_TEXT_FONT_TINY_3X3 = 1,
     VETRA_MATRIX_TEXT_FONT_PICOPIXEL = 2,
@@ -130,6 +142,8 @@ typedef enum vetra_matrix_text_font {
     VETRA_MATRIX_TEXT_FONT_FREE_SERIF_24 = 44,
     VETRA_MATRIX_TEXT_FONT_FREE_SERIF_BOLD_24 = 45
 } vetra_matrix_text_font;
+
+#undef VETRA_UNCHECKED_ENUM_BASE
 
 /* ------------------------------------------------------------------------
  * Device handles

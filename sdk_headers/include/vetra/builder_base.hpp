@@ -29,6 +29,8 @@ class VETRA_API IVetraBuilder {
 // The target of a device builder, T, which derives from it: one zone or one
 // group, never both, and whether the builder has been executed. After that,
 // every setter throws std::runtime_error "Builder has already been executed".
+// A zone or group name holding a NUL character is refused with
+// std::invalid_argument.
 //
 // Copies keep the target and the executed flag. A moved-from builder keeps
 // its executed flag but loses its target, so executing it throws instead of
@@ -69,17 +71,22 @@ class VETRA_API BuilderBase : public IVetraBuilder {
         }
     }
 
-    // Target the zone; a group set before is dropped.
+    // Target the zone; a group set before is dropped. A name with a NUL in
+    // it is refused with std::invalid_argument (the C side would cut it and
+    // address another zone); the target stays as it was.
     T& setZone(std::string_view zone) {
         ensureNotExecuted();
+        refuseNul(zone, "Zone name must not contain a NUL character");
         m_zoneId = std::string(zone);
         m_groupId.reset();
         return static_cast<T&>(*this);
     }
 
-    // Target the group; a zone set before is dropped.
+    // Target the group; a zone set before is dropped. A name with a NUL is
+    // refused as in setZone.
     T& setGroup(std::string_view group) {
         ensureNotExecuted();
+        refuseNul(group, "Group name must not contain a NUL character");
         m_groupId = std::string(group);
         m_zoneId.reset();
         return static_cast<T&>(*this);
@@ -96,6 +103,12 @@ class VETRA_API BuilderBase : public IVetraBuilder {
     const std::optional<std::string>& getGroupId() const { return m_groupId; }
 
   private:
+    static void refuseNul(std::string_view name, const char* message) {
+        if (name.find('\0') != std::string_view::npos) {
+            throw std::invalid_argument(message);
+        }
+    }
+
     std::optional<std::string> m_zoneId;
     std::optional<std::string> m_groupId;
     bool m_executed = false;
