@@ -120,11 +120,9 @@ void TransmissionPortListener::ReadDataStream() {
     }
 }
 
-void TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, TransmissionType type) {
+bool TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, TransmissionType type) {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (m_transport) {
-        m_transport->sendTransmission(bytes, len, type);
-    }
+    return m_transport && m_transport->sendTransmission(bytes, len, type);
 }
 
 void TransmissionPortListener::SendCommand(const Command::CommandHeader& header, const void* body,
@@ -214,7 +212,13 @@ std::optional<Response::Response> TransmissionPortListener::SendRequest(Request:
             removePending(id);
             return std::nullopt;
         }
-        send(payload->data(), payload->size(), TransmissionType::Request);
+        if (!send(payload->data(), payload->size(), TransmissionType::Request)) {
+            // No answer can come to a request the device never got.
+            logger()->logError(kTag, "Request could not be written! Request ID: %d",
+                               static_cast<int>(id));
+            removePending(id);
+            return std::nullopt;
+        }
         logger()->logInfo(kTag, "Request sent with ID: %d", static_cast<int>(id));
 
         const auto wait = std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

@@ -86,8 +86,9 @@ class TransmissionPortListener final : public ITransmissionPortListener {
   private:
     using Packet = TPacket<PacketHeader>;
 
-    // Sends one transmission under the send lock; nothing before Init.
-    void send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
+    // Sends one transmission under the send lock; whether it went to the
+    // write callback (false before Init).
+    bool send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
     // Completes the waiting request; false when none waits for the id.
     bool deliverResponse(const Response::Response& response);
     void removePending(uint32_t requestId);

@@ -902,12 +902,13 @@ VETRA_API vetra_error vetra_PollModules(kl_base_t* handle);
  * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
  * a NULL ioLength, and for a buffer too small (nothing copied, the needed
  * size stored); VETRA_ERR_TIMEOUT when no answer came in time, the answer
- * was not a configuration, or the device is not connected (*ioLength
- * unchanged); VETRA_ERR_NOT_SUPPORTED, without waiting, when called from an
- * event handler or connection-state callback of the same device, which run
- * on the thread that would have to deliver the answer; VETRA_ERR_INTERNAL
- * when no memory is available. Blocks the calling thread for up to
- * timeoutMs. */
+ * was not a configuration, or the request could not be written, which a
+ * device never connected or disconnected since reports at once (*ioLength
+ * unchanged in all three); VETRA_ERR_NOT_SUPPORTED, without waiting, when
+ * called from an event handler or connection-state callback of the same
+ * device, which run on the thread that would have to deliver the answer;
+ * VETRA_ERR_INTERNAL when no memory is available. Blocks the calling thread
+ * for up to timeoutMs once the request is written. */
 VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_t* ioLength,
                                           uint32_t timeoutMs);
 
@@ -918,7 +919,8 @@ VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_
  *      NULL with VETRA_ERR_INTERNAL.
  * Otherwise as vetra_RequestConfig: VETRA_ERR_INVALID_ARGUMENT,
  * VETRA_ERR_TIMEOUT, VETRA_ERR_NOT_SUPPORTED and VETRA_ERR_INTERNAL in the
- * same cases. Blocks the calling thread for up to timeoutMs. */
+ * same cases. Blocks the calling thread for up to timeoutMs once the request
+ * is written. */
 VETRA_API vetra_error vetra_RequestConfigAlloc(kl_base_t* handle, char** out, uint32_t timeoutMs);
 
 /* Frees text that the library allocated for the caller
