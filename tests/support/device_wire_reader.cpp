@@ -13,9 +13,7 @@ namespace {
 using internal::Transmission::TransmissionHeader;
 using internal::Transmission::TransmissionType;
 
-constexpr std::size_t kHeaderSize = sizeof(TransmissionHeader);
 constexpr std::size_t kPacketHeaderSize = 4;
-constexpr std::size_t kBodySize = 249;
 constexpr std::size_t kMaxFrame = 256;
 }  // namespace
 
@@ -61,7 +59,7 @@ void DeviceWireReader::onFrame(const Bytes& encoded) {
     uint16_t id;
     std::memcpy(&id, raw.data(), sizeof(id));
     const std::size_t bodyLength = raw[2];
-    if (raw[3] != 0 || bodyLength > kBodySize || raw.size() != kPacketHeaderSize + bodyLength) {
+    if (raw[3] != 0 || bodyLength > kWireBodySize || raw.size() != kPacketHeaderSize + bodyLength) {
         m_onWireError("malformed packet " + std::to_string(id));
         return;
     }
@@ -74,7 +72,7 @@ void DeviceWireReader::onPacket(uint16_t id, const uint8_t* body, std::size_t le
             m_onWireError("new transmission before the last one was complete");
         }
         m_assembling = false;
-        if (length < kHeaderSize) {
+        if (length < kWireHeaderSize) {
             m_onWireError("first packet without a transmission header");
             return;
         }
@@ -91,10 +89,11 @@ void DeviceWireReader::onPacket(uint16_t id, const uint8_t* body, std::size_t le
         ++m_nextPacketId;
     }
     TransmissionHeader header;
-    std::memcpy(&header, m_assembly.data(), kHeaderSize);
-    const std::size_t total = kHeaderSize + header.dataLength;
-    const std::size_t expectedCount = (total + kBodySize - 1) / kBodySize;
-    const std::size_t expectedBody = std::min(kBodySize, total - std::size_t{id} * kBodySize);
+    std::memcpy(&header, m_assembly.data(), kWireHeaderSize);
+    const std::size_t total = kWireHeaderSize + header.dataLength;
+    const std::size_t expectedCount = (total + kWireBodySize - 1) / kWireBodySize;
+    const std::size_t expectedBody =
+        std::min(kWireBodySize, total - std::size_t{id} * kWireBodySize);
     if (header.packetCount != expectedCount || length != expectedBody) {
         m_onWireError("packet " + std::to_string(id) + " breaks the segmentation rule");
         m_assembling = false;
@@ -104,12 +103,13 @@ void DeviceWireReader::onPacket(uint16_t id, const uint8_t* body, std::size_t le
         return;
     }
     m_assembling = false;
-    onTransmission(m_assembly.data(), Bytes(m_assembly.begin() + kHeaderSize, m_assembly.end()));
+    onTransmission(m_assembly.data(),
+                   Bytes(m_assembly.begin() + kWireHeaderSize, m_assembly.end()));
 }
 
 void DeviceWireReader::onTransmission(const uint8_t* headerBytes, const Bytes& wirePayload) {
     TransmissionHeader header;
-    std::memcpy(&header, headerBytes, kHeaderSize);
+    std::memcpy(&header, headerBytes, kWireHeaderSize);
     DeviceTransmission t;
     t.type = static_cast<TransmissionType>(header.type);
     t.flags = header.flags;

@@ -14,6 +14,11 @@ namespace vetra::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The segmentation rule as the device applies it: the transmission header,
+// then at most kWireBodySize bytes in each packet's body.
+inline constexpr std::size_t kWireHeaderSize = sizeof(internal::Transmission::TransmissionHeader);
+inline constexpr std::size_t kWireBodySize = 249;
+
 // A transmission as the device received it from the host.
 struct DeviceTransmission {
     internal::Transmission::TransmissionType type;

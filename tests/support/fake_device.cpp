@@ -21,8 +21,6 @@ namespace {
 using internal::Transmission::TransmissionHeader;
 using internal::Transmission::TransmissionType;
 
-constexpr std::size_t kHeaderSize = sizeof(TransmissionHeader);
-constexpr std::size_t kBodySize = 249;
 constexpr std::size_t kReadSize = 512;
 
 // Writes every byte to a socket or a terminal, blocking or not; false when
@@ -248,18 +246,18 @@ Bytes FakeDevice::frameTransmission(TransmissionType type, const Bytes& payload,
     TransmissionHeader header{};
     header.type = static_cast<uint8_t>(type);
     header.dataLength = static_cast<uint32_t>(wirePayload.size());
-    header.packetCount =
-        static_cast<uint16_t>((kHeaderSize + wirePayload.size() + kBodySize - 1) / kBodySize);
+    header.packetCount = static_cast<uint16_t>(
+        (kWireHeaderSize + wirePayload.size() + kWireBodySize - 1) / kWireBodySize);
     header.flags = flags;
     header.version = options.version;
-    Bytes image(kHeaderSize);
-    std::memcpy(image.data(), &header, kHeaderSize);
+    Bytes image(kWireHeaderSize);
+    std::memcpy(image.data(), &header, kWireHeaderSize);
     image.insert(image.end(), wirePayload.begin(), wirePayload.end());
 
     Bytes out;
     internal::COBSEncoder cobs;
-    for (std::size_t id = 0, offset = 0; offset < image.size(); ++id, offset += kBodySize) {
-        const std::size_t length = std::min(kBodySize, image.size() - offset);
+    for (std::size_t id = 0, offset = 0; offset < image.size(); ++id, offset += kWireBodySize) {
+        const std::size_t length = std::min(kWireBodySize, image.size() - offset);
         Bytes raw = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                      static_cast<uint8_t>(length), 0};
         raw.insert(raw.end(), image.begin() + offset, image.begin() + offset + length);
