@@ -71,7 +71,8 @@ class BaseVetraDevice : public IVetraDevice {
     bool Handshake();
     // The delay is clamped to 65535 ms.
     void Restart(unsigned delayMs) override;
-    // Clears out; true with the device's full configuration text.
+    // Clears out; true with the device's full configuration text. False at
+    // once when the request cannot be written (no connection).
     bool RequestConfig(std::string& out, int timeoutMs) override;
     void SendConfiguration(const uint8_t* data, uint32_t length);
     std::optional<Response::Response> SendRequest(Request::Request& request, int timeoutMs);

@@ -16,7 +16,8 @@ class ISerialIO {
 
     virtual void writeBytes(const uint8_t* data, size_t length) = 0;
     // Replaces the function that receives incoming bytes; an empty function
-    // stops delivery. Bytes are delivered on the port's own thread.
+    // stops delivery. Bytes are delivered on the port's own thread, or on the
+    // writing thread from inside writeBytes (one thread at a time).
     virtual void setReadCallback(ReadCallback callback) = 0;
 };
 

@@ -69,13 +69,14 @@ class PacketSerial {
         return m_maxPacketSize - (P::maxPacketSize() - P::maxBodySize());
     }
 
-    void send(P& packet) {
+    // Whether the packet went to the write callback.
+    bool send(P& packet) {
         const std::size_t bodyLength = packet.header.bodyLength;
         if (bodyLength > maxPacketBodySize()) {
             ConsoleLogger::getInstance()->logError(kTag, "Packet body too large: %u > %zu",
                                                    static_cast<unsigned>(bodyLength),
                                                    maxPacketBodySize());
-            return;
+            return false;
         }
         uint8_t raw[kFrameBufferSize];
         std::size_t rawLength = 0;
@@ -88,9 +89,10 @@ class PacketSerial {
         encoded[n] = PACKET_MARKER;
         if (!m_write) {
             ConsoleLogger::getInstance()->logError(kTag, "Write callback not set");
-            return;
+            return false;
         }
         m_write(encoded, n + 1);
+        return true;
     }
 
     void processReadData(const uint8_t* bytes, std::size_t len) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "device/event.h"
@@ -135,11 +136,61 @@ void TransmissionPortListener::ReadDataStream() {
     }
 }
 
-void TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, TransmissionType type) {
-    std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (m_transport) {
-        m_transport->sendTransmission(bytes, len, type);
+// The send lock for one transmission and for those queued while it is
+// written. A thread that already holds it (a send from inside the write
+// callback) takes nothing: it may use what the lock guards as it is.
+class TransmissionPortListener::SendTurn {
+  public:
+    explicit SendTurn(TransmissionPortListener& listener)
+        : m_listener(listener), m_nested(listener.sendsOnThisThread()) {
+        if (!m_nested) {
+            m_listener.m_sendMutex.lock();
+            m_listener.m_sendingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        }
     }
+    ~SendTurn() {
+        if (!m_nested) {
+            // Anything still queued was left by a write that threw.
+            m_listener.m_queuedSends.clear();
+            m_listener.m_sendingThread.store(std::thread::id(), std::memory_order_relaxed);
+            m_listener.m_sendMutex.unlock();
+        }
+    }
+    SendTurn(const SendTurn&) = delete;
+    SendTurn& operator=(const SendTurn&) = delete;
+
+    bool nested() const { return m_nested; }
+
+  private:
+    TransmissionPortListener& m_listener;
+    const bool m_nested;
+};
+
+bool TransmissionPortListener::sendsOnThisThread() const {
+    // A thread finds its own id here only while it holds the lock: it clears
+    // the field before letting go, and sees its own writes in order.
+    return m_sendingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, TransmissionType type) {
+    const SendTurn turn(*this);
+    if (!m_transport) {
+        return false;
+    }
+    if (turn.nested()) {
+        // Writing it now would put its packets between those of the
+        // transmission this thread is writing.
+        m_queuedSends.push_back(QueuedSend{type, std::vector<uint8_t>(bytes, bytes + len)});
+        return true;
+    }
+    const bool written = m_transport->sendTransmission(bytes, len, type);
+    // Writing a queued transmission may queue more behind it.
+    while (!m_queuedSends.empty()) {
+        const QueuedSend next = std::move(m_queuedSends.front());
+        m_queuedSends.pop_front();
+        m_transport->sendTransmission(next.bytes.data(), next.bytes.size(), next.type);
+    }
+    return written;
 }
 
 void TransmissionPortListener::SendCommand(const Command::CommandHeader& header, const void* body,
@@ -158,7 +209,7 @@ void TransmissionPortListener::SendRawCommand(const uint8_t* bytes, std::size_t 
 void TransmissionPortListener::SendFile(Files::FileType type, const uint8_t* data, uint32_t len,
                                         const char* path) {
     {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
+        const SendTurn turn(*this);
         if (!m_transport) {
             return;
         }
@@ -215,13 +266,23 @@ std::optional<Response::Response> TransmissionPortListener::SendRequest(Request:
                       static_cast<int>(request.type));
 
     try {
+        bool initialised = false;
         {
-            std::lock_guard<std::mutex> lock(m_sendMutex);
-            if (!m_transport) {
-                logger()->logError(kTag, "VetraTP is not initialized!");
-                removePending(id);
-                return std::nullopt;
-            }
+            const SendTurn turn(*this);
+            initialised = m_transport != nullptr;
+        }
+        if (!initialised) {
+            logger()->logError(kTag, "VetraTP is not initialized!");
+            removePending(id);
+            return std::nullopt;
+        }
+        if (sendsOnThisThread()) {
+            // The answer could only come through the write this thread is in.
+            logger()->logError(kTag,
+                               "Request refused inside a write on the same link! Request ID: %d",
+                               static_cast<int>(id));
+            removePending(id);
+            return std::nullopt;
         }
         const std::optional<std::vector<uint8_t>> payload = buildRequestPayload(request, id);
         if (!payload) {
@@ -229,7 +290,13 @@ std::optional<Response::Response> TransmissionPortListener::SendRequest(Request:
             removePending(id);
             return std::nullopt;
         }
-        send(payload->data(), payload->size(), TransmissionType::Request);
+        if (!send(payload->data(), payload->size(), TransmissionType::Request)) {
+            // No answer can come to a request the device never got.
+            logger()->logError(kTag, "Request could not be written! Request ID: %d",
+                               static_cast<int>(id));
+            removePending(id);
+            return std::nullopt;
+        }
         logger()->logInfo(kTag, "Request sent with ID: %d", static_cast<int>(id));
 
         const auto wait = std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,9 +47,15 @@ inline constexpr std::size_t kMaxStoredConfigBodies = 4;
 // and m_configMutex each guard their own store and are never held together,
 // nor with m_sendMutex.
 //
+// The write callback may deliver received bytes into ingressBytes on the
+// writing thread, and what they reach (an event handler) may send again. Such
+// a send finds the send lock held by its own thread: its bytes are queued and
+// written, in order, after the transmission being written, before the lock
+// is let go. A request made there is refused at once: its answer could only
+// come through the write that its thread is inside of.
+//
 // Init must not overlap a call of ingressBytes (the framer's receive state is
-// not guarded); the write callback must not deliver received bytes back into
-// ingressBytes on the writing thread.
+// not guarded), nor run from inside the write callback.
 class TransmissionPortListener final : public ITransmissionPortListener {
   public:
     using WriteCallback = std::function<void(const uint8_t*, std::size_t)>;
@@ -92,8 +100,21 @@ class TransmissionPortListener final : public ITransmissionPortListener {
   private:
     using Packet = TPacket<PacketHeader>;
 
-    // Sends one transmission under the send lock; nothing before Init.
-    void send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
+    // One transmission sent from inside the write of another, waiting for
+    // its turn.
+    struct QueuedSend {
+        Transmission::TransmissionType type;
+        std::vector<uint8_t> bytes;
+    };
+    class SendTurn;
+
+    // Whether the calling thread holds m_sendMutex for a transmission, that
+    // is, sends from inside the write callback.
+    bool sendsOnThisThread() const;
+    // Sends one transmission under the send lock, or queues it when called
+    // from inside the write callback. Whether it went to the write callback
+    // (or was queued for it); false before Init.
+    bool send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
     // Completes the waiting request; false when none waits for the id.
     bool deliverResponse(const Response::Response& response);
     void removePending(uint32_t requestId);
@@ -111,9 +132,15 @@ class TransmissionPortListener final : public ITransmissionPortListener {
     const std::shared_ptr<DeviceClock> m_clock;
 
     // Guards m_framer and m_transport against Init, m_writeCallback, and the
-    // framer's copy of it while a transmission is being written.
+    // framer's copy of it while a transmission is being written, and
+    // m_queuedSends.
     std::mutex m_sendMutex;
     WriteCallback m_writeCallback;
+    // Oldest first; empty whenever the lock is free.
+    std::deque<QueuedSend> m_queuedSends;
+    // The thread that holds m_sendMutex for a transmission; none otherwise.
+    // Only that thread can read its own id here.
+    std::atomic<std::thread::id> m_sendingThread{};
 
     // Guards m_pending.
     std::mutex m_pendingMutex;

@@ -22,7 +22,9 @@ class ITransmissionPortListener {
                              std::size_t len) = 0;
     virtual void SendRawCommand(const uint8_t* bytes, std::size_t len) = 0;
     // Fills in request.requestId and waits at most timeoutMs (a negative
-    // timeout waits not at all) for the answer; empty without one.
+    // timeout waits not at all) for the answer; empty without one. A request
+    // that cannot be written (no write callback after a disconnect) or is
+    // made from inside the write of another transmission is empty at once.
     virtual std::optional<Response::Response> SendRequest(Request::Request& request,
                                                           int timeoutMs) = 0;
     virtual void SendFile(Files::FileType type, const uint8_t* data, uint32_t len,

@@ -53,34 +53,37 @@ class VetraTP {
         m_framer.startReading();
     }
 
-    void sendTransmission(const uint8_t* data, std::size_t len,
+    // Both forms report whether every packet went to the write callback;
+    // failures are logged here.
+    bool sendTransmission(const uint8_t* data, std::size_t len,
                           Transmission::TransmissionType type) {
         Transmission::Transmission* t = Transmission::Transmission::build(type, data, len, 1);
         if (t == nullptr) {
             ConsoleLogger::getInstance()->logError(kTag, "Failed to build transmission");
-            return;
+            return false;
         }
         t = RLECompressor::compress(t);
         if (!isSendable(*t)) {
             ConsoleLogger::getInstance()->logError(kTag, "Invalid transmission header/buffer");
             t->unref();
-            return;
+            return false;
         }
-        sendPackets(*t);
+        const bool written = sendPackets(*t);
         t->unref();
+        return written;
     }
 
     // Sends t as it is, without compression; the caller keeps its reference.
-    void sendTransmission(Transmission::Transmission* t) {
+    bool sendTransmission(Transmission::Transmission* t) {
         if (t == nullptr) {
             ConsoleLogger::getInstance()->logError(kTag, "Null transmission pointer");
-            return;
+            return false;
         }
         if (!isSendable(*t)) {
             ConsoleLogger::getInstance()->logError(kTag, "Invalid transmission header/buffer");
-            return;
+            return false;
         }
-        sendPackets(*t);
+        return sendPackets(*t);
     }
 
     void handlePacket(P& packet) {
@@ -237,12 +240,12 @@ class VetraTP {
                std::size_t{header->dataLength} + Transmission::kHeaderSize <= t.getCapacity();
     }
 
-    void sendPackets(Transmission::Transmission& t) {
+    bool sendPackets(Transmission::Transmission& t) {
         ILogger* log = ConsoleLogger::getInstance();
         const std::size_t bodySize = m_framer.maxPacketBodySize();
         if (bodySize < Transmission::kHeaderSize) {
             log->logError(kTag, "Packet buffer too small for transmission header");
-            return;
+            return false;
         }
         const uint32_t dataLength = t.getHeader()->dataLength;
         const std::size_t totalSize = std::size_t{dataLength} + Transmission::kHeaderSize;
@@ -255,16 +258,18 @@ class VetraTP {
         const uint8_t* bytes = t.getBuffer();
         P packet{};
         std::size_t offset = 0;  // into header plus payload
+        bool written = true;
         for (std::size_t id = 0; id < packetCount; ++id) {
             const std::size_t chunk = std::min(bodySize, totalSize - offset);
             packet.header.packetId = static_cast<decltype(packet.header.packetId)>(id);
             packet.header.bodyLength = static_cast<uint8_t>(chunk);
             std::memcpy(packet.body, bytes + offset, chunk);
-            m_framer.send(packet);
+            written = m_framer.send(packet) && written;
             offset += chunk;
         }
         log->logInfo(kTag, "Transmission sent: %u packets, %u bytes total",
                      static_cast<unsigned>(packetCount), static_cast<unsigned>(dataLength));
+        return written;
     }
 
     PacketSerial<P>& m_framer;  // not owned; outlives the transport

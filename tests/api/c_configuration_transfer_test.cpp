@@ -208,15 +208,25 @@ TEST_P(CConfiguration, LargeUnsignedTimeoutStillWaitsForTheAnswer) {
     }
 }
 
-TEST_P(CConfiguration, DownloadWithoutConnectionIsATimeout) {
+// After a disconnect the request cannot be written: it fails at once, however
+// long the caller would wait.
+TEST_P(CConfiguration, DownloadWithoutConnectionIsATimeoutAtOnce) {
     answerWith("{}");
     ASSERT_EQ(vetra_Disconnect(&handle), VETRA_OK);
-    size_t length = 5;
-    EXPECT_EQ(vetra_RequestConfig(&handle, nullptr, &length, 200), VETRA_ERR_TIMEOUT);
-    EXPECT_EQ(length, 5u);
-    char* out = kUntouched;
-    EXPECT_EQ(vetra_RequestConfigAlloc(&handle, &out, 200), VETRA_ERR_TIMEOUT);
-    EXPECT_EQ(out, kUntouched);
+    const Watchdog watchdog(20s, "downloads after a disconnect");
+    for (const uint32_t timeout : {uint32_t{200}, uint32_t{0xFFFFFFFFu}}) {
+        SCOPED_TRACE(timeout);
+        size_t length = 5;
+        EXPECT_EQ(vetra_RequestConfig(&handle, nullptr, &length, timeout), VETRA_ERR_TIMEOUT);
+        EXPECT_EQ(length, 5u);
+        char buffer[8] = "abcdefg";
+        EXPECT_EQ(vetra_RequestConfig(&handle, buffer, &length, timeout), VETRA_ERR_TIMEOUT);
+        EXPECT_EQ(length, 5u);
+        EXPECT_STREQ(buffer, "abcdefg");
+        char* out = kUntouched;
+        EXPECT_EQ(vetra_RequestConfigAlloc(&handle, &out, timeout), VETRA_ERR_TIMEOUT);
+        EXPECT_EQ(out, kUntouched);
+    }
 }
 
 // The thread that delivers the device's bytes would wait for its own answer:

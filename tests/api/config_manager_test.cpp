@@ -71,6 +71,23 @@ TEST(ConfigManager, DownloadsTheTextOrTimesOutLeavingTheOutputAlone) {
     vetra_FreeString(out);
 }
 
+// The request cannot be written after a disconnect: every download fails at
+// once, however long the caller would wait, and leaves the output alone.
+TEST(ConfigManager, DownloadsAfterADisconnectFailAtOnce) {
+    BorrowingDevice d;
+    answerConfigurationRequests(d);
+    ConfigManager manager(d.connected.handle());
+    d.device.Disconnect();
+    const Watchdog watchdog(20s, "C++ downloads after a disconnect");
+    std::string text = "untouched";
+    char* out = kUntouched;
+    EXPECT_EQ(manager.RequestConfig(text, UINT_MAX), VETRA_ERR_TIMEOUT);
+    EXPECT_EQ(manager.RequestConfigAlloc(&out, UINT_MAX), VETRA_ERR_TIMEOUT);
+    EXPECT_EQ(d.device.RequestConfig(text, UINT_MAX), VETRA_ERR_TIMEOUT);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(out, kUntouched);
+}
+
 TEST(ConfigManager, UploadsNonEmptyTextToAConnectedDevice) {
     BorrowingDevice d;
     ConfigManager manager(d.connected.handle());

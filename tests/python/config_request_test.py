@@ -3,6 +3,7 @@ config.ConfigManager.RequestConfig share the timeout rules and results. A
 ConfigManager cannot be made from Python; the test-only module makes one on
 a device's handle."""
 
+import faulthandler
 import gc
 import weakref
 
@@ -48,6 +49,19 @@ def test_none_when_not_connected(fake, device, source):
     fake.answer_config(TEXT.encode())
     device.Disconnect()
     assert source(device).RequestConfig(100) is None
+
+
+@pytest.mark.parametrize("source", SOURCES)
+def test_none_at_once_after_a_disconnect_however_long_the_wait(fake, device, source):
+    fake.answer_config(TEXT.encode())
+    device.Disconnect()
+    # Waiting out the timeout would hold the interpreter lock for 24.8 days:
+    # end the process instead of hanging.
+    faulthandler.dump_traceback_later(20, exit=True)
+    try:
+        assert source(device).RequestConfig(2**32 - 1) is None
+    finally:
+        faulthandler.cancel_dump_traceback_later()
 
 
 @pytest.mark.parametrize("source", SOURCES)

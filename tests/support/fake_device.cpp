@@ -21,11 +21,7 @@ namespace {
 using internal::Transmission::TransmissionHeader;
 using internal::Transmission::TransmissionType;
 
-constexpr std::size_t kHeaderSize = sizeof(TransmissionHeader);
-constexpr std::size_t kPacketHeaderSize = 4;
-constexpr std::size_t kBodySize = 249;
 constexpr std::size_t kReadSize = 512;
-constexpr std::size_t kMaxFrame = 256;
 
 // Writes every byte to a socket or a terminal, blocking or not; false when
 // the far end is gone.
@@ -53,18 +49,6 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t len) {
         len -= static_cast<std::size_t>(n);
     }
     return true;
-}
-// A Request payload: type, request id, body; nothing when it is too short.
-std::optional<DeviceRequest> parseRequest(const Bytes& payload) {
-    constexpr std::size_t kPrefix = 1 + sizeof(uint32_t);
-    if (payload.size() < kPrefix) {
-        return std::nullopt;
-    }
-    DeviceRequest r;
-    r.type = static_cast<internal::Request::RequestType>(payload[0]);
-    std::memcpy(&r.requestId, payload.data() + 1, sizeof(r.requestId));
-    r.body.assign(payload.begin() + kPrefix, payload.end());
-    return r;
 }
 }  // namespace
 
@@ -158,104 +142,15 @@ void FakeDevice::deviceLoop() {
         if (n <= 0) {
             return;
         }
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] != 0) {
-                m_frame.push_back(buffer[i]);
-                continue;
-            }
-            if (!m_frame.empty()) {
-                onFrame(m_frame);
-                m_frame.clear();
-            }
-        }
+        m_reader.feed(buffer, static_cast<std::size_t>(n));
     }
 }
 
-void FakeDevice::onFrame(const Bytes& encoded) {
-    if (encoded.size() > kMaxFrame - 1) {
-        wireError("frame of " + std::to_string(encoded.size()) + " bytes");
-        return;
-    }
-    Bytes raw(encoded.size());
-    raw.resize(internal::COBSEncoder().decode(encoded.data(), encoded.size(), raw.data()));
-    if (raw.size() < kPacketHeaderSize) {
-        wireError("frame without a packet header");
-        return;
-    }
-    uint16_t id;
-    std::memcpy(&id, raw.data(), sizeof(id));
-    const std::size_t bodyLength = raw[2];
-    if (raw[3] != 0 || bodyLength > kBodySize || raw.size() != kPacketHeaderSize + bodyLength) {
-        wireError("malformed packet " + std::to_string(id));
-        return;
-    }
-    onPacket(id, raw.data() + kPacketHeaderSize, bodyLength);
-}
-
-void FakeDevice::onPacket(uint16_t id, const uint8_t* body, std::size_t length) {
-    if (id == 0) {
-        if (m_assembling) {
-            wireError("new transmission before the last one was complete");
-        }
-        m_assembling = false;
-        if (length < kHeaderSize) {
-            wireError("first packet without a transmission header");
-            return;
-        }
-        m_assembly.assign(body, body + length);
-        m_assembling = true;
-        m_nextPacketId = 1;
-    } else {
-        if (!m_assembling || id != m_nextPacketId) {
-            wireError("packet " + std::to_string(id) + " out of order");
-            m_assembling = false;
-            return;
-        }
-        m_assembly.insert(m_assembly.end(), body, body + length);
-        ++m_nextPacketId;
-    }
-    TransmissionHeader header;
-    std::memcpy(&header, m_assembly.data(), kHeaderSize);
-    const std::size_t total = kHeaderSize + header.dataLength;
-    const std::size_t expectedCount = (total + kBodySize - 1) / kBodySize;
-    const std::size_t expectedBody = std::min(kBodySize, total - std::size_t{id} * kBodySize);
-    if (header.packetCount != expectedCount || length != expectedBody) {
-        wireError("packet " + std::to_string(id) + " breaks the segmentation rule");
-        m_assembling = false;
-        return;
-    }
-    if (m_assembly.size() < total) {
-        return;
-    }
-    m_assembling = false;
-    onTransmission(m_assembly.data(), Bytes(m_assembly.begin() + kHeaderSize, m_assembly.end()));
-}
-
-void FakeDevice::onTransmission(const uint8_t* headerBytes, const Bytes& wirePayload) {
-    TransmissionHeader header;
-    std::memcpy(&header, headerBytes, kHeaderSize);
-    DeviceTransmission t;
-    t.type = static_cast<TransmissionType>(header.type);
-    t.flags = header.flags;
-    t.version = header.version;
-    t.packetCount = header.packetCount;
-    t.wireLength = wirePayload.size();
-    if (header.isCompressed()) {
-        t.payload.resize(internal::Transmission::kMaxPayloadSize);
-        bool complete = false;
-        t.payload.resize(internal::RLECompressor::decompressToBuffer(
-            wirePayload.data(), wirePayload.size(), t.payload.data(), t.payload.size(), &complete));
-        if (!complete) {
-            wireError("compressed payload expands beyond a transmission");
-        }
-    } else {
-        t.payload = wirePayload;
-    }
-
+void FakeDevice::onTransmission(DeviceTransmission t) {
     Responder responder;
     std::optional<DeviceRequest> request;
     if (t.type == TransmissionType::Request) {
-        request = parseRequest(t.payload);
+        request = parseDeviceRequest(t.payload);
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -316,7 +211,7 @@ std::optional<DeviceTransmission> FakeDevice::nextTransmission(TransmissionType 
 
 std::optional<DeviceRequest> FakeDevice::nextRequest(std::chrono::milliseconds timeout) {
     std::optional<DeviceTransmission> t = nextTransmission(TransmissionType::Request, timeout);
-    return t ? parseRequest(t->payload) : std::nullopt;
+    return t ? parseDeviceRequest(t->payload) : std::nullopt;
 }
 
 std::vector<DeviceTransmission> FakeDevice::takeTransmissions(std::size_t count,
@@ -351,18 +246,18 @@ Bytes FakeDevice::frameTransmission(TransmissionType type, const Bytes& payload,
     TransmissionHeader header{};
     header.type = static_cast<uint8_t>(type);
     header.dataLength = static_cast<uint32_t>(wirePayload.size());
-    header.packetCount =
-        static_cast<uint16_t>((kHeaderSize + wirePayload.size() + kBodySize - 1) / kBodySize);
+    header.packetCount = static_cast<uint16_t>(
+        (kWireHeaderSize + wirePayload.size() + kWireBodySize - 1) / kWireBodySize);
     header.flags = flags;
     header.version = options.version;
-    Bytes image(kHeaderSize);
-    std::memcpy(image.data(), &header, kHeaderSize);
+    Bytes image(kWireHeaderSize);
+    std::memcpy(image.data(), &header, kWireHeaderSize);
     image.insert(image.end(), wirePayload.begin(), wirePayload.end());
 
     Bytes out;
     internal::COBSEncoder cobs;
-    for (std::size_t id = 0, offset = 0; offset < image.size(); ++id, offset += kBodySize) {
-        const std::size_t length = std::min(kBodySize, image.size() - offset);
+    for (std::size_t id = 0, offset = 0; offset < image.size(); ++id, offset += kWireBodySize) {
+        const std::size_t length = std::min(kWireBodySize, image.size() - offset);
         Bytes raw = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                      static_cast<uint8_t>(length), 0};
         raw.insert(raw.end(), image.begin() + offset, image.begin() + offset + length);
@@ -386,13 +281,18 @@ void FakeDevice::sendTransmission(TransmissionType type, const Bytes& payload,
     writeToHost(frameTransmission(type, payload, options));
 }
 
-void FakeDevice::sendResponse(internal::Request::RequestType type, uint32_t requestId,
-                              const Bytes& body, const SendOptions& options) {
+Bytes FakeDevice::responsePayload(internal::Request::RequestType type, uint32_t requestId,
+                                  const Bytes& body) {
     internal::Response::ResponseHeader header{type, requestId};
     Bytes payload(sizeof(header));
     std::memcpy(payload.data(), &header, sizeof(header));
     payload.insert(payload.end(), body.begin(), body.end());
-    sendTransmission(TransmissionType::Response, payload, options);
+    return payload;
+}
+
+void FakeDevice::sendResponse(internal::Request::RequestType type, uint32_t requestId,
+                              const Bytes& body, const SendOptions& options) {
+    sendTransmission(TransmissionType::Response, responsePayload(type, requestId, body), options);
 }
 
 Bytes FakeDevice::eventPayload(const internal::Eventing::EventHeader& header, const Bytes& extra) {

@@ -15,29 +15,11 @@
 #include <vector>
 
 #include "device/event_header.h"
+#include "support/device_wire_reader.h"
 #include "transport/request.h"
 #include "transport/transmission_header.h"
 
 namespace vetra::test {
-
-using Bytes = std::vector<uint8_t>;
-
-// A transmission as the device received it from the host.
-struct DeviceTransmission {
-    internal::Transmission::TransmissionType type;
-    uint8_t flags;           // as sent; bit 7 when the payload was compressed
-    uint8_t version;         // as sent
-    uint16_t packetCount;    // as sent
-    std::size_t wireLength;  // payload bytes on the wire (before expansion)
-    Bytes payload;           // expanded
-};
-
-// A Request transmission, parsed.
-struct DeviceRequest {
-    internal::Request::RequestType type;
-    uint32_t requestId;
-    Bytes body;  // the bytes after type and id
-};
 
 // How the device sends a transmission.
 struct DeviceSendOptions {
@@ -47,10 +29,8 @@ struct DeviceSendOptions {
 
 // A scripted device on the far end of a socket pair. It speaks real frames:
 // COBS frames of 4-byte packet headers, transmissions cut by the segmentation
-// rule, RLE-compressed payloads. It has a reassembler of its own that is
-// stricter than the host's: packets of one transmission must come in order
-// and whole, with packetCount and body lengths as the rule says; anything
-// else counts as a wire error.
+// rule, RLE-compressed payloads. It reads what the host writes with a
+// DeviceWireReader, which is stricter than the host's reassembler.
 //
 // Two threads: the device thread reads what the host writes and runs the
 // responders; the delivery thread hands what the device sends to the host
@@ -126,6 +106,8 @@ class FakeDevice {
     bool waitUntilDelivered(std::chrono::milliseconds timeout = kDefaultWait);
 
     // Payload builders for tests that send them by hand.
+    static Bytes responsePayload(internal::Request::RequestType type, uint32_t requestId,
+                                 const Bytes& body);
     static Bytes eventPayload(const internal::Eventing::EventHeader& header, const Bytes& extra);
     static Bytes moduleDataPayload(uint16_t moduleId, const Bytes& data);
     // The frames the segmentation rule gives for a transmission.
@@ -135,9 +117,7 @@ class FakeDevice {
   private:
     void deviceLoop();
     void deliveryLoop();
-    void onFrame(const Bytes& encoded);
-    void onPacket(uint16_t id, const uint8_t* body, std::size_t length);
-    void onTransmission(const uint8_t* header, const Bytes& payload);
+    void onTransmission(DeviceTransmission t);
     void wireError(const std::string& what);
     void writeToHost(const Bytes& bytes);
 
@@ -148,11 +128,9 @@ class FakeDevice {
     // Written to once to stop the device thread.
     int m_stopPipe[2] = {-1, -1};
 
-    // Reassembly state, touched by the device thread only.
-    Bytes m_frame;
-    Bytes m_assembly;
-    bool m_assembling = false;
-    uint16_t m_nextPacketId = 0;
+    // Touched by the device thread only.
+    DeviceWireReader m_reader{[this](DeviceTransmission t) { onTransmission(std::move(t)); },
+                              [this](const std::string& what) { wireError(what); }};
 
     std::atomic<std::size_t> m_wireErrors{0};
 

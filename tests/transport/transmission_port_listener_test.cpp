@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -14,11 +15,13 @@
 #include "support/fake_device.h"
 #include "support/manual_clock.h"
 #include "support/stdout_capture.h"
+#include "support/watchdog.h"
 #include "transport/files_builder.h"
 
 namespace vetra::internal {
 namespace {
 
+using namespace std::chrono_literals;
 using Request::RequestType;
 using test::Bytes;
 using test::countOccurrences;
@@ -518,6 +521,26 @@ TEST_F(TransmissionPortListenerTest, WithoutWriteCallbackNothingIsWritten) {
     listener.SendRawCommand(restart, sizeof(restart));
     const std::vector<DeviceTransmission> got = device.takeTransmissions(1);
     EXPECT_EQ(got.size(), 1u);
+}
+
+// No answer can come to a request that never left: after a disconnect the
+// listener has no write callback.
+TEST_F(TransmissionPortListenerTest, RequestThatCannotBeWrittenFailsAtOnce) {
+    const test::Watchdog watchdog(20s, "a request without a write callback");
+    device.setResponder(RequestType::Status, [](const DeviceRequest&) { return Bytes{1}; });
+    listener.setWriteCallback(nullptr);
+    Request::Request r = request(RequestType::Status);
+    StdoutCapture capture;
+    EXPECT_FALSE(listener.SendRequest(r, INT_MAX).has_value());
+    const std::string log = capture.finish();
+    EXPECT_NE(log.find("ERROR - PacketSerial: Write callback not set\n"), std::string::npos);
+    EXPECT_NE(log.find(line("ERROR", "Request could not be written! Request ID: " +
+                                         std::to_string(static_cast<int>(r.requestId)))),
+              std::string::npos)
+        << log;
+
+    listener.setWriteCallback(device.writer());
+    EXPECT_TRUE(listener.SendRequest(r, 5000).has_value());
 }
 
 TEST(RequestTimeout, OutOfRangeTimeoutsAreClamped) {

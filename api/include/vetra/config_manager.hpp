@@ -19,7 +19,8 @@ class VETRA_API ConfigManager {
     // INT_MAX). VETRA_ERR_INVALID_ARGUMENT for an empty handle or one of
     // neither model; VETRA_ERR_NOT_SUPPORTED on the thread that delivers the
     // device's bytes, which would wait for itself; VETRA_ERR_TIMEOUT when no
-    // answer came (out is then untouched).
+    // answer came, at once when the request could not be written (never
+    // connected, or disconnected); out is then untouched.
     vetra_error RequestConfig(std::string& out, unsigned timeoutMs);
     // As RequestConfig, into *out: a text to free with vetra_FreeString.
     // VETRA_ERR_INVALID_ARGUMENT also for a null out; VETRA_ERR_INTERNAL

@@ -300,6 +300,12 @@ typedef void (*vetra_event_handler)(vetra_event* event, void* user);
 /* Receives bytes from the port. data is valid only during the call. */
 typedef void (*vetra_serial_read_callback)(const uint8_t* data, size_t length, void* user);
 
+/* A port may deliver received bytes from inside its own write functions, on
+ * the writing thread, as a simulator or an in-process loopback answering at
+ * once does; only delivery from inside set_read_callback is forbidden. What
+ * an event handler sends from such a delivery goes out after the
+ * transmission being written, in the order sent, before the outer call
+ * returns; a request made there that waits for an answer fails at once. */
 typedef struct vetra_serial_io {
     /* Writes bytes; used when write_bytes is null. */
     void (*write)(void* context, const uint8_t* data, size_t length);
@@ -426,9 +432,10 @@ VETRA_API vetra_error vetra_ConnectWithBaud(kl_base_t* handle, const char* path,
  * failed handshake, vetra_Disconnect, the next connect or destruction of the
  * handle). Before close, the table's set_read_callback is called with a NULL
  * callback. The port delivers received bytes through the read callback that
- * the library installs with set_read_callback, on any one thread at a time;
- * it must not call that callback from inside set_read_callback, and must
- * stop calling it before close returns. Otherwise as vetra_ConnectWithBaud.
+ * the library installs with set_read_callback, on any one thread at a time,
+ * also from inside its own write functions (see vetra_serial_io); it must
+ * not call that callback from inside set_read_callback, and must stop
+ * calling it before close returns. Otherwise as vetra_ConnectWithBaud.
  *
  * handle: in, a created handle.
  * io:     in, not NULL; copied. write_bytes is used when set, else write.
@@ -515,8 +522,10 @@ VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
  * while an event is being delivered gets the next one. A handler may call
  * any function of its handle except connect, disconnect, destroy and the
  * configuration downloads, which wait for the thread the handler runs on
- * (those are refused). Callable from any thread, also from a handler; waits
- * only for a short internal lock. */
+ * (those are refused). What it sends goes out in the order sent; when its
+ * port delivered the event from inside a write, after the transmission
+ * being written. Callable from any thread, also from a handler; waits only
+ * for a short internal lock. */
 VETRA_API vetra_error vetra_AddEventHandler(kl_base_t* handle, vetra_event_handler handler,
                                             void* user);
 
@@ -631,7 +640,8 @@ VETRA_API int vetra_snprintf_event(char* buffer, size_t size, const vetra_event*
  * 65535 ms. VETRA_ERR_INTERNAL when no memory is available.
  *
  * They send on the calling thread and do not wait for the device. One thread
- * at a time may send on a device; an event handler may send too.
+ * at a time may send on a device; an event handler may send too, also when
+ * its port delivered the event from inside a write (see vetra_serial_io).
  * ------------------------------------------------------------------------ */
 
 /* Sets every LED of the zone (group) to one colour. */
@@ -916,12 +926,13 @@ VETRA_API vetra_error vetra_PollModules(kl_base_t* handle);
  * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
  * a NULL ioLength, and for a buffer too small (nothing copied, the needed
  * size stored); VETRA_ERR_TIMEOUT when no answer came in time, the answer
- * was not a configuration, or the device is not connected (*ioLength
- * unchanged); VETRA_ERR_NOT_SUPPORTED, without waiting, when called from an
- * event handler or connection-state callback of the same device, which run
- * on the thread that would have to deliver the answer; VETRA_ERR_INTERNAL
- * when no memory is available. Blocks the calling thread for up to
- * timeoutMs. */
+ * was not a configuration, or the request could not be written, which a
+ * device never connected or disconnected since reports at once (*ioLength
+ * unchanged in all three); VETRA_ERR_NOT_SUPPORTED, without waiting, when
+ * called from an event handler or connection-state callback of the same
+ * device, which run on the thread that would have to deliver the answer;
+ * VETRA_ERR_INTERNAL when no memory is available. Blocks the calling thread
+ * for up to timeoutMs once the request is written. */
 VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_t* ioLength,
                                           uint32_t timeoutMs);
 
@@ -932,7 +943,8 @@ VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_
  *      NULL with VETRA_ERR_INTERNAL.
  * Otherwise as vetra_RequestConfig: VETRA_ERR_INVALID_ARGUMENT,
  * VETRA_ERR_TIMEOUT, VETRA_ERR_NOT_SUPPORTED and VETRA_ERR_INTERNAL in the
- * same cases. Blocks the calling thread for up to timeoutMs. */
+ * same cases. Blocks the calling thread for up to timeoutMs once the request
+ * is written. */
 VETRA_API vetra_error vetra_RequestConfigAlloc(kl_base_t* handle, char** out, uint32_t timeoutMs);
 
 /* Frees text that the library allocated for the caller
