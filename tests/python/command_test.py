@@ -126,7 +126,7 @@ def test_matrix_text_body_layout():
     assert built[33:] == bytes([23, 0x04, 0x03, 4, 5, 6, 22, 2, 0b1000, 0xFE])
 
 
-def test_text_longer_than_the_field_is_cut_inside_a_character():
+def test_text_longer_than_the_field_is_cut_to_fit_before_its_nul():
     built = Builder.buildSetAssignedId("a" + "\u00e9" * 12)  # 25 UTF-8 bytes
     assert built[2:] == ("a" + "\u00e9" * 11).encode() + b"\0"
 
