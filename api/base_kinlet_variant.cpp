@@ -31,26 +31,30 @@ BaseKinletVariant::~BaseKinletVariant() {
     if (m_moduleDispatcher) {
         m_moduleDispatcher->Stop();
     }
-    // A borrowed handle whose device still exists must not call this object
-    // any more; one whose device is gone (its storage maybe too) is not
-    // touched.
-    const bool deviceExists =
-        m_lifetime != nullptr && m_lifetime->use([&](vetra_c_sdk::internal::DeviceInternalBase&) {
-            ClearModuleCache();
-            if (m_connectionState) {
-                vetra_SetConnectionStateCallback(m_handle, nullptr, nullptr);
-            }
-        });
-    if (!deviceExists) {
-        m_handle = nullptr;
-        ClearModuleCache();
-    }
+    LeaveDevice();
     detail::retireConnectionStateFunction(std::move(m_connectionState));
 }
 
 void BaseKinletVariant::SetCBasePtr(kl_base_t* handle) {
+    std::shared_ptr<vetra_c_sdk::internal::DeviceLifetime> lifetime =
+        vetra_c_sdk::internal::lifetime_of(handle);
+    if (handle == m_handle && lifetime == m_lifetime) {
+        return;  // the same device: it keeps calling this object
+    }
+    LeaveDevice();
     m_handle = handle;
-    m_lifetime = vetra_c_sdk::internal::lifetime_of(handle);
+    m_lifetime = std::move(lifetime);
+    ReopenModuleRegistrations();
+}
+
+void BaseKinletVariant::LeaveDevice() {
+    WithdrawModuleCallbacks();
+    // A device that is gone (its handle's storage maybe too) is not touched.
+    if (m_connectionState && m_lifetime) {
+        m_lifetime->use([this](vetra_c_sdk::internal::DeviceInternalBase&) {
+            vetra_SetConnectionStateCallback(m_handle, nullptr, nullptr);
+        });
+    }
 }
 
 vetra_error BaseKinletVariant::Connect(const vetra_serial_io& io) {

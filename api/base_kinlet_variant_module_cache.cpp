@@ -5,6 +5,7 @@
 
 #include "api/c_boundary.h"
 #include "api/c_text_argument.h"
+#include "api/device_internal_base.h"
 #include "vetra/base_kinlet_variant.hpp"
 
 namespace vetra::device {
@@ -60,7 +61,7 @@ void BaseKinletVariant::EnsureModuleRegistered(std::string_view module) {
     }
     std::string key(module);
     std::lock_guard<std::mutex> lock(m_registrationMutex);
-    if (m_registeredModules.count(key) != 0) {
+    if (!m_registrationsOpen || m_registeredModules.count(key) != 0) {
         return;
     }
     // A failure is not remembered: the next call tries again.
@@ -115,18 +116,36 @@ bool BaseKinletVariant::PopModuleData(std::string_view module, std::vector<uint8
 }
 
 void BaseKinletVariant::ClearModuleCache() {
-    std::lock_guard<std::mutex> registration(m_registrationMutex);
+    // Withdrawn first: a callback that is still running would fill the cache
+    // again.
+    WithdrawModuleCallbacks();
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_moduleCache.clear();
     }
     // The callbacks stay: a name registered again gets its callback back.
-    if (m_handle != nullptr) {
-        for (const std::string& name : m_registeredModules) {
-            vetra_UnregisterModule(m_handle, name.c_str());
-        }
+    ReopenModuleRegistrations();
+}
+
+void BaseKinletVariant::WithdrawModuleCallbacks() {
+    {
+        std::lock_guard<std::mutex> lock(m_registrationMutex);
+        // A callback running on another thread must not register a name
+        // again behind the withdrawal.
+        m_registrationsOpen = false;
+        m_registeredModules.clear();
     }
-    m_registeredModules.clear();
+    // Not under the registration lock: the callbacks it waits for may take it.
+    if (m_lifetime) {
+        m_lifetime->use([this](vetra_c_sdk::internal::DeviceInternalBase& device) {
+            device.RemoveModuleCallbacks(&BaseKinletVariant::HandleModuleData, this);
+        });
+    }
+}
+
+void BaseKinletVariant::ReopenModuleRegistrations() {
+    std::lock_guard<std::mutex> lock(m_registrationMutex);
+    m_registrationsOpen = true;
 }
 
 }  // namespace vetra::device

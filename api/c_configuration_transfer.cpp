@@ -97,9 +97,11 @@ VETRA_API vetra_error vetra_ApplyConfig(kl_base_t* handle, const char* json, siz
         if (!device->IsConnected()) {
             return VETRA_ERR_NOT_CONNECTED;
         }
-        device->SendConfigurationInternal(reinterpret_cast<const uint8_t*>(json),
-                                          static_cast<uint32_t>(length));
-        return VETRA_OK;
+        return c::report_unsent([&] {
+            device->SendConfigurationInternal(reinterpret_cast<const uint8_t*>(json),
+                                              static_cast<uint32_t>(length));
+            return VETRA_OK;
+        });
     });
 }
 

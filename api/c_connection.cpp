@@ -12,10 +12,11 @@
 namespace vetra_c_sdk::internal {
 namespace {
 
-// The serial object of a new connection over a copy of io; null without
-// memory.
-std::unique_ptr<VTableSerialIO> makeSerial(const vetra_serial_io& io) {
-    return std::unique_ptr<VTableSerialIO>(new (std::nothrow) VTableSerialIO(io));
+// The serial object of a new connection of device over a copy of io; null
+// without memory.
+std::unique_ptr<VTableSerialIO> makeSerial(const vetra_serial_io& io,
+                                           const DeviceInternalBase* device) {
+    return std::unique_ptr<VTableSerialIO>(new (std::nothrow) VTableSerialIO(io, device));
 }
 
 void reportOpenFailure(const char* path, int code) {
@@ -63,7 +64,7 @@ VETRA_API vetra_error vetra_ConnectWithBaud(kl_base_t* handle, const char* path,
         }
         // From here the serial object owns the port: whatever happens next,
         // its release closes it.
-        std::unique_ptr<c::VTableSerialIO> serial = c::makeSerial(io);
+        std::unique_ptr<c::VTableSerialIO> serial = c::makeSerial(io, device);
         if (!serial) {
             vetra_serial_io_close(&io);
             return VETRA_ERR_INTERNAL;
@@ -89,7 +90,7 @@ VETRA_API vetra_error vetra_ConnectIO_internal(kl_base_t* handle, const vetra_se
             return VETRA_ERR_NOT_SUPPORTED;
         }
         return c::visit_model(device, VETRA_ERR_INVALID_ARGUMENT, [&](auto& wrapper) {
-            std::unique_ptr<c::VTableSerialIO> serial = c::makeSerial(*io);
+            std::unique_ptr<c::VTableSerialIO> serial = c::makeSerial(*io, device);
             if (!serial) {
                 return VETRA_ERR_INTERNAL;
             }

@@ -13,6 +13,7 @@
 #include "api/kinlet_internal.h"
 #include "device/event.h"
 #include "transport/led_command.h"
+#include "transport/send_report.h"
 #include "vetra/vetra.h"
 
 namespace vetra_c_sdk::internal {
@@ -63,9 +64,18 @@ Result visit_model(DeviceInternalBase* device, Result neither, Visitor&& visitor
     return neither;
 }
 
+// Runs send, which returns a vetra_error (or an int holding one) and sends on
+// the calling thread. VETRA_ERR_INTERNAL in place of VETRA_OK when one of its
+// transmissions failed on the way to the port (see SendReport).
+template <typename Send>
+vetra_error report_unsent(Send&& send) {
+    return vetra::internal::unlessSendFailed(VETRA_ERR_INTERNAL, std::forward<Send>(send));
+}
+
 // Runs command on the device core behind the handle: command(core) is called
 // with the KinletCore or the KinletAnimateCore and returns a vetra_error (or
-// an int holding one). VETRA_ERR_INVALID_ARGUMENT for a null or empty handle,
+// an int holding one), which report_unsent turns into VETRA_ERR_INTERNAL when
+// what it sent failed. VETRA_ERR_INVALID_ARGUMENT for a null or empty handle,
 // VETRA_ERR_NOT_SUPPORTED for a device of neither model. Exceptions pass
 // through to the caller's guard.
 template <typename Command>
@@ -75,7 +85,7 @@ vetra_error dispatch_device_command(kl_base_t* handle, Command&& command) {
         return VETRA_ERR_INVALID_ARGUMENT;
     }
     return visit_model(device, VETRA_ERR_NOT_SUPPORTED, [&](auto& wrapper) {
-        return static_cast<vetra_error>(command(wrapper.device()));
+        return report_unsent([&] { return command(wrapper.device()); });
     });
 }
 

@@ -62,6 +62,13 @@ class DeviceInternalBase {
     // not wait (that would wait for itself): the event being delivered skips
     // the pair from then on.
     virtual void RemoveEventHandler(void (*handler)(vetra_event*, void*), void* user) = 0;
+    // Library-internal, likewise for module callbacks: removes every
+    // registration of the pair under any name. Once it returns, no poll calls
+    // the pair any more and none runs it on another thread; a call of it on
+    // the calling thread (one that removes its own pair) is let finish, and
+    // the poll under way skips the pair from then on. A device without
+    // module callbacks has nothing to remove.
+    virtual void RemoveModuleCallbacks(vetra_module_callback /*callback*/, void* /*user*/) {}
 
   protected:
     // Once it returns, no callback of the device runs on another thread and

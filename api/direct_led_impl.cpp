@@ -41,7 +41,10 @@ vetra_error vetra_direct_led_impl::SendUpdate(bool forceFull) {
         return c::sendDirectFrame(
             *manager, colors.data(), colors.size(), forceFull,
             [&](uint16_t zoneId, const uint8_t* payload, std::size_t length, bool delta) {
-                return core.SendDirectBuffer(zoneId, payload, length, delta);
+                // Reported here, so that a frame that failed is not the base
+                // of the next delta.
+                return c::report_unsent(
+                    [&] { return core.SendDirectBuffer(zoneId, payload, length, delta); });
             });
     });
 }

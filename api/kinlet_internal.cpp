@@ -31,10 +31,10 @@ void KinletModelInternal<Core>::PollModules() {
         return;
     }
     // A copy: callbacks may register and unregister names; that applies from
-    // the next poll.
-    const std::vector<ModuleCallbackEntry> entries = m_modules.Snapshot();
+    // the next poll, except a withdrawal, which applies at once.
+    ModuleState::Poll poll(m_modules);
     const CallbackScope scope(static_cast<const DeviceInternalBase*>(this));
-    for (const ModuleCallbackEntry& entry : entries) {
+    for (const ModuleCallbackEntry& entry : poll.entries()) {
         if (entry.callback == nullptr) {
             continue;
         }
@@ -47,8 +47,10 @@ void KinletModelInternal<Core>::PollModules() {
             if (record.empty()) {
                 continue;
             }
-            callUserCallback("A module callback", [&] {
-                entry.callback(entry.module.c_str(), record.data(), record.size(), entry.user);
+            poll.deliver(entry, [&] {
+                callUserCallback("A module callback", [&] {
+                    entry.callback(entry.module.c_str(), record.data(), record.size(), entry.user);
+                });
             });
         }
     }
@@ -64,6 +66,11 @@ bool KinletModelInternal<Core>::RegisterModuleCallback(const char* module,
 template <typename Core>
 bool KinletModelInternal<Core>::UnregisterModuleCallback(const char* module) {
     return m_modules.Unregister(module);
+}
+
+template <typename Core>
+void KinletModelInternal<Core>::RemoveModuleCallbacks(vetra_module_callback callback, void* user) {
+    m_modules.Withdraw(callback, user);
 }
 
 template class KinletModelInternal<vetra::internal::KinletCore>;

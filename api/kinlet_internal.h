@@ -33,6 +33,7 @@ class KinletModelInternal : public KinletInternalBase<Core> {
     bool RegisterModuleCallback(const char* module, vetra_module_callback callback, void* user);
     // False when no entry had the name.
     bool UnregisterModuleCallback(const char* module);
+    void RemoveModuleCallbacks(vetra_module_callback callback, void* user) override;
 
   private:
     ModuleState m_modules;

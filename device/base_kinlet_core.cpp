@@ -11,6 +11,7 @@
 #include "transport/command_header.h"
 #include "transport/constants.h"
 #include "transport/led_command.h"
+#include "transport/send_report.h"
 #include "transport/transmission_port_listener_interface.h"
 
 namespace vetra::internal {
@@ -226,7 +227,10 @@ vetra::device::DirectLED BaseKinletCore::CreateDirectLED(std::string_view zone,
                                                          int fullRefreshInterval) {
     return vetra::device::DirectLED(
         [this](uint16_t zoneId, const uint8_t* data, std::size_t length, bool delta) {
-            return static_cast<vetra_error>(SendDirectBuffer(zoneId, data, length, delta));
+            // A frame that failed must not be the base of the next delta.
+            return unlessSendFailed(VETRA_ERR_INTERNAL, [&] {
+                return static_cast<vetra_error>(SendDirectBuffer(zoneId, data, length, delta));
+            });
         },
         zone, ledCount, fullRefreshInterval);
 }

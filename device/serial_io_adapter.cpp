@@ -7,6 +7,14 @@ namespace vetra::internal {
 SerialIOAdapter::SerialIOAdapter(const vetra_serial_io& io) : m_io(io) {}
 
 SerialIOAdapter::~SerialIOAdapter() {
+    closeTable();
+}
+
+void SerialIOAdapter::closeTable() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
     // The trampoline's user pointer is this object: a table without close
     // must not keep it past this point.
     if (m_io.set_read_callback != nullptr) {

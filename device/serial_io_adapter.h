@@ -32,11 +32,18 @@ class SerialIOAdapter : public ISerialIO {
     // Stores the callback, then registers the trampoline with the table.
     void setReadCallback(ReadCallback callback) override;
 
+  protected:
+    // What the destructor does: clears the table's read callback, then calls
+    // its close. Only the first call does anything, so a derived class may
+    // run it earlier, in its own destructor.
+    void closeTable();
+
   private:
     // The C read callback handed to the table; user is the adapter.
     static void trampoline(const uint8_t* data, size_t length, void* user);
 
     const vetra_serial_io m_io;
+    bool m_closed = false;
     // Guards m_readCallback. Held only to copy or swap it: never while the
     // callback runs nor while the table's set_read_callback runs, so a port
     // may hold its own lock while delivering or deliver from inside that call.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace vetra::internal {
 
@@ -34,5 +35,14 @@ class RefCounted {
   private:
     mutable std::atomic<uint32_t> m_refCount{1};
 };
+
+// Gives back the one reference a RefPtr holds.
+struct Unref {
+    void operator()(const RefCounted* object) const noexcept { object->unref(); }
+};
+
+// Holds one reference and gives it back however the scope is left.
+template <typename T>
+using RefPtr = std::unique_ptr<T, Unref>;
 
 }  // namespace vetra::internal

@@ -18,6 +18,7 @@
 #include "transport/module_data.h"
 #include "transport/request_builder.h"
 #include "transport/rle_compressor.h"
+#include "transport/send_report.h"
 
 namespace vetra::internal {
 
@@ -124,8 +125,8 @@ void TransmissionPortListener::Init() {
     }
     m_transport = std::make_unique<VetraTP<Packet>>(*m_framer);
     m_transport->setOnNewTransmission([this](Transmission::Transmission* t) {
+        const RefPtr<Transmission::Transmission> held(t);
         HandleTransmission(*t);
-        t->unref();
     });
     ReadDataStream();
 }
@@ -150,7 +151,8 @@ class TransmissionPortListener::SendTurn {
     }
     ~SendTurn() {
         if (!m_nested) {
-            // Anything still queued was left by a write that threw.
+            // Every queued transmission has been written unless queueing one
+            // ran out of memory; then the rest goes with the lock.
             m_listener.m_queuedSends.clear();
             m_listener.m_sendingThread.store(std::thread::id(), std::memory_order_relaxed);
             m_listener.m_sendMutex.unlock();
@@ -172,6 +174,25 @@ bool TransmissionPortListener::sendsOnThisThread() const {
     return m_sendingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
+TransmissionPortListener::WriteOutcome TransmissionPortListener::writeTransmission(
+    const uint8_t* bytes, std::size_t len, TransmissionType type) {
+    // A port of the caller's may throw from its write (a port gone); that
+    // fails this transmission only, and the link stays usable.
+    try {
+        if (m_transport->sendTransmission(bytes, len, type)) {
+            return WriteOutcome::Written;
+        }
+        // Without a write callback the link is down, which the framer has
+        // logged; with one, the transmission could not be built.
+        return m_writeCallback ? WriteOutcome::Failed : WriteOutcome::Unlinked;
+    } catch (const std::exception& e) {
+        logger()->logError(kTag, "Write to the port failed: %s", e.what());
+    } catch (...) {
+        logger()->logError(kTag, "Write to the port failed");
+    }
+    return WriteOutcome::Failed;
+}
+
 bool TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, TransmissionType type) {
     const SendTurn turn(*this);
     if (!m_transport) {
@@ -183,14 +204,18 @@ bool TransmissionPortListener::send(const uint8_t* bytes, std::size_t len, Trans
         m_queuedSends.push_back(QueuedSend{type, std::vector<uint8_t>(bytes, bytes + len)});
         return true;
     }
-    const bool written = m_transport->sendTransmission(bytes, len, type);
-    // Writing a queued transmission may queue more behind it.
+    const WriteOutcome outcome = writeTransmission(bytes, len, type);
+    // Writing a queued transmission may queue more behind it. Each one stands
+    // for itself: one that fails is logged and the others still go out.
     while (!m_queuedSends.empty()) {
         const QueuedSend next = std::move(m_queuedSends.front());
         m_queuedSends.pop_front();
-        m_transport->sendTransmission(next.bytes.data(), next.bytes.size(), next.type);
+        writeTransmission(next.bytes.data(), next.bytes.size(), next.type);
     }
-    return written;
+    if (outcome == WriteOutcome::Failed) {
+        SendReport::noteFailure();
+    }
+    return outcome == WriteOutcome::Written;
 }
 
 void TransmissionPortListener::SendCommand(const Command::CommandHeader& header, const void* body,
@@ -345,7 +370,7 @@ void TransmissionPortListener::HandleTransmission(const Transmission::Transmissi
     // reference keeps the transport's reference intact.
     auto* t = const_cast<Transmission::Transmission*>(&transmission);
     t->ref();
-    Transmission::Transmission* u = RLECompressor::decompress(t);
+    const RefPtr<Transmission::Transmission> u(RLECompressor::decompress(t));
     if (u == nullptr) {
         logger()->logError(kTag, "HandleTransmission: Failed to decompress transmission");
         return;
@@ -354,7 +379,6 @@ void TransmissionPortListener::HandleTransmission(const Transmission::Transmissi
     const std::size_t size = header != nullptr ? header->dataLength : 0;
     if (header == nullptr || size + Transmission::kHeaderSize > u->getCapacity()) {
         logger()->logError(kTag, "HandleTransmission: Invalid transmission header");
-        u->unref();
         return;
     }
     if (header->version != Transmission::kProtocolVersion) {
@@ -364,7 +388,6 @@ void TransmissionPortListener::HandleTransmission(const Transmission::Transmissi
             static_cast<unsigned>(header->version),
             static_cast<unsigned>(Transmission::kProtocolVersion),
             Constants::Firmware::kUpdateNotice);
-        u->unref();
         return;
     }
 
@@ -384,7 +407,6 @@ void TransmissionPortListener::HandleTransmission(const Transmission::Transmissi
         default:
             break;
     }
-    u->unref();
 }
 
 void TransmissionPortListener::handleEvent(const uint8_t* payload, std::size_t size) {

@@ -108,13 +108,24 @@ class TransmissionPortListener final : public ITransmissionPortListener {
     };
     class SendTurn;
 
+    enum class WriteOutcome {
+        Written,   // every packet went to the write callback
+        Unlinked,  // no write callback: nothing was written
+        Failed,    // not built (no pool slot), or the write callback threw
+    };
+
     // Whether the calling thread holds m_sendMutex for a transmission, that
     // is, sends from inside the write callback.
     bool sendsOnThisThread() const;
     // Sends one transmission under the send lock, or queues it when called
     // from inside the write callback. Whether it went to the write callback
-    // (or was queued for it); false before Init.
+    // (or was queued for it); false before Init. A failure of its own
+    // transmission is noted in the thread's SendReport.
     bool send(const uint8_t* bytes, std::size_t len, Transmission::TransmissionType type);
+    // Writes one transmission; call with m_sendMutex held and the transport
+    // made. An exception of the write callback is logged and stops here.
+    WriteOutcome writeTransmission(const uint8_t* bytes, std::size_t len,
+                                   Transmission::TransmissionType type);
     // Completes the waiting request; false when none waits for the id.
     bool deliverResponse(const Response::Response& response);
     void removePending(uint32_t requestId);

@@ -10,6 +10,7 @@
 #include "transport/console_logger.h"
 #include "transport/packet.h"
 #include "transport/packet_serial.h"
+#include "transport/ref_counted.h"
 #include "transport/rle_compressor.h"
 #include "transport/short_copy.h"
 #include "transport/transmission.h"
@@ -54,23 +55,21 @@ class VetraTP {
     }
 
     // Both forms report whether every packet went to the write callback;
-    // failures are logged here.
+    // failures are logged here. An exception of the write callback passes to
+    // the caller, with the transmission given back to the pool.
     bool sendTransmission(const uint8_t* data, std::size_t len,
                           Transmission::TransmissionType type) {
-        Transmission::Transmission* t = Transmission::Transmission::build(type, data, len, 1);
-        if (t == nullptr) {
+        Transmission::Transmission* built = Transmission::Transmission::build(type, data, len, 1);
+        if (built == nullptr) {
             ConsoleLogger::getInstance()->logError(kTag, "Failed to build transmission");
             return false;
         }
-        t = RLECompressor::compress(t);
+        const RefPtr<Transmission::Transmission> t(RLECompressor::compress(built));
         if (!isSendable(*t)) {
             ConsoleLogger::getInstance()->logError(kTag, "Invalid transmission header/buffer");
-            t->unref();
             return false;
         }
-        const bool written = sendPackets(*t);
-        t->unref();
-        return written;
+        return sendPackets(*t);
     }
 
     // Sends t as it is, without compression; the caller keeps its reference.

@@ -39,10 +39,14 @@ namespace vetra::device {
 // handle") until SetCBasePtr gives it one, which it then borrows. The
 // borrowed handle's device may be destroyed before or after this object;
 // once it is gone, only destroying this object or SetCBasePtr is allowed.
+// Another thread may poll the borrowed handle (vetra_PollModules) while this
+// object is destroyed: destruction waits for the module callbacks into it
+// that such a poll is running.
 //
-// Threads: the calls are as thread-safe as the C functions they reach (one
-// thread at a time sends on a device). The module-data members may be used
-// from any thread. Not copyable, not movable.
+// Threads: the calls are as thread-safe as the C functions they reach; sends
+// on one device may come from several threads, and each goes out whole. The
+// module-data members may be used from any thread. Not copyable, not
+// movable.
 class VETRA_API BaseKinletVariant {
   public:
     using ModuleCallback = std::function<void(const std::vector<uint8_t>&)>;
@@ -52,7 +56,11 @@ class VETRA_API BaseKinletVariant {
 
     BaseKinletVariant();
     // Unregisters the module names and the connection-state callback from the
-    // device of a handle it still holds, if that device still exists.
+    // device of a handle it still holds, if that device still exists. Once it
+    // returns, no module callback into this object runs on another thread;
+    // it waits for those under way there. Called from inside one of its own
+    // module callbacks, it does not wait for that one, and the poll running
+    // it delivers nothing more to this object.
     virtual ~BaseKinletVariant();
     BaseKinletVariant(const BaseKinletVariant&) = delete;
     BaseKinletVariant& operator=(const BaseKinletVariant&) = delete;
@@ -68,8 +76,10 @@ class VETRA_API BaseKinletVariant {
     vetra_error Connect(const std::string& port, std::optional<int> baud = std::nullopt);
     // Disconnects (reporting false to the connection-state callback), then
     // clears the module-data cache and its registrations, also without a
-    // handle. From inside one of the device's own callbacks, where the C
-    // interface refuses to disconnect, it changes nothing.
+    // handle, after the module callbacks into this object that other threads
+    // are running have returned. From inside one of the device's own
+    // callbacks, where the C interface refuses to disconnect, it changes
+    // nothing.
     void Disconnect();
     bool IsConnected() const;
     vetra_connection_status GetCurrentStatus() const;
@@ -171,8 +181,12 @@ class VETRA_API BaseKinletVariant {
     // --- The handle -----------------------------------------------------
     kl_base_t* GetCBasePtr() { return m_handle; }
     kl_base_t* GetCBasePtr() const { return m_handle; }
-    // Replaces the handle; nothing is done with the old or the new one. This
-    // object then serves the device that is behind the new handle now.
+    // Replaces the handle. The device behind the old one, if it still exists,
+    // stops calling this object: its module registrations and connection-
+    // state callback go, as in the destructor; the module-data cache stays.
+    // Nothing is registered with the new one, whose device (the one behind
+    // it now) this object then serves. The same handle with the same device
+    // changes nothing.
     void SetCBasePtr(kl_base_t* handle);
 
   protected:
@@ -185,7 +199,16 @@ class VETRA_API BaseKinletVariant {
     static void HandleModuleData(const char* module, const uint8_t* data, size_t length,
                                  void* user);
     bool PopModuleData(std::string_view module, std::vector<uint8_t>& out);
+    // Withdraws the module callbacks, then empties the cache.
     void ClearModuleCache();
+    // Removes this object's module callbacks from the device, if it still
+    // exists, and waits for those running on other threads; names are not
+    // registered again until ReopenModuleRegistrations.
+    void WithdrawModuleCallbacks();
+    void ReopenModuleRegistrations();
+    // Makes the device of the handle held, if it still exists, stop calling
+    // this object: module callbacks and connection-state callback.
+    void LeaveDevice();
 
     kl_base_t* m_handle = nullptr;
     // The lifetime of the device behind m_handle when it was set: the
@@ -195,14 +218,16 @@ class VETRA_API BaseKinletVariant {
     std::unique_ptr<std::function<void(bool)>> m_connectionState;
     std::unique_ptr<vetra::modules::ModuleDataDispatcher> m_moduleDispatcher;
 
-    // Lock order: m_registrationMutex, then m_cacheMutex.
+    // The two mutexes below are never held together.
     //
-    // Guards m_registeredModules and is held across registering a name with
-    // the C interface and across dropping the registrations, so the set never
-    // names a module that the C side has dropped. Never held during a poll or
-    // a callback.
+    // Guards m_registeredModules and m_registrationsOpen and is held across
+    // registering a name with the C interface, so the set never names a
+    // module that the C side has dropped. Never held during a poll or a
+    // callback.
     std::mutex m_registrationMutex;
     std::unordered_set<std::string> m_registeredModules;
+    // False while the registrations are being withdrawn.
+    bool m_registrationsOpen = true;
     // Guards m_moduleCache and m_moduleCallbacks; never held while a C
     // function or a callback runs.
     std::mutex m_cacheMutex;
