@@ -209,8 +209,9 @@ VETRA_API vetra_error vetra_CreateKinletAnimateAlloc(kl_base_t** out);
  * for a callback running on another thread and for the port's reader thread
  * to stop (about 50 ms for the built-in port). No other call on the handle
  * may overlap it. Called from one of the handle's own callbacks (event
- * handler, connection-state callback, module callback) it destroys nothing,
- * leaves the handle as it is and writes one line to standard error. */
+ * handler, connection-state callback, module callback), or from inside a
+ * function of its serial table, it destroys nothing, leaves the handle as it
+ * is and writes one line to standard error. */
 VETRA_API void vetra_DestroyKinlet(kl_base_t* handle);
 VETRA_API void vetra_DestroyKinletAnimate(kl_base_t* handle);
 
@@ -305,7 +306,26 @@ typedef void (*vetra_serial_read_callback)(const uint8_t* data, size_t length, v
  * once does; only delivery from inside set_read_callback is forbidden. What
  * an event handler sends from such a delivery goes out after the
  * transmission being written, in the order sent, before the outer call
- * returns; a request made there that waits for an answer fails at once. */
+ * returns; a request made there that waits for an answer fails at once.
+ *
+ * While the library is inside one of the table's functions on a thread,
+ * that thread's connect, disconnect and destroy of the handle the table
+ * serves are refused as from the handle's callbacks (VETRA_ERR_NOT_SUPPORTED;
+ * destroy writes its line and leaves the handle as it is), and configuration
+ * downloads made there fail at once; other calls work, and what they send
+ * goes out after the transmission being written. The link keeps working
+ * afterwards.
+ *
+ * A write function written in C++ may throw (a port gone, say): the
+ * transmission being written is lost, the call that sent it returns
+ * VETRA_ERR_INTERNAL, and the link works again once the port does.
+ * Transmissions that other calls queued behind it still go out.
+ *
+ * Two devices: a handler reached from inside a write of one device may send
+ * on that device; sending on another device from there can deadlock when
+ * that device's port also delivers inside its writes, and its handler sends
+ * on the first device at the same time (each thread then waits for the link
+ * the other one is writing on). */
 typedef struct vetra_serial_io {
     /* Writes bytes; used when write_bytes is null. */
     void (*write)(void* context, const uint8_t* data, size_t length);
@@ -394,7 +414,8 @@ VETRA_API int vetra_serial_update_timeout(vetra_serial_io* io, int timeoutMs);
  * port, or over a table of the caller's), disconnecting it, and following
  * its connection state. Connect, disconnect and destroy must not overlap
  * other calls on the same handle, and are refused from inside the handle's
- * own callbacks, which run on the thread they would have to stop.
+ * own callbacks, which run on the thread they would have to stop, and from
+ * inside the functions of its serial table (see vetra_serial_io).
  * ------------------------------------------------------------------------ */
 
 /* Opens the serial port at path at 115200 baud and connects the device over
@@ -419,7 +440,8 @@ VETRA_API vetra_error vetra_Connect(kl_base_t* handle, const char* path);
  * VETRA_ERR_IO when the handshake fails (no answer within 5 s, or another
  * firmware major version), with "[SDK] Connection failure in Kinlet logic."
  * (or "KinletAnimate") on standard error; VETRA_ERR_NOT_SUPPORTED, doing
- * nothing, when called from one of the handle's own callbacks;
+ * nothing, when called from one of the handle's own callbacks or from inside
+ * a function of its serial table;
  * VETRA_ERR_INTERNAL when no memory or thread is available. On failure the
  * device is disconnected and no port stays open.
  *
@@ -442,9 +464,9 @@ VETRA_API vetra_error vetra_ConnectWithBaud(kl_base_t* handle, const char* path,
  * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT for a NULL or empty handle or
  * a NULL table; VETRA_ERR_IO when the handshake fails (nothing is written to
  * standard error; the table's close has run); VETRA_ERR_NOT_SUPPORTED, doing
- * nothing, when called from one of the handle's own callbacks;
- * VETRA_ERR_INTERNAL when no memory is available. Blocks for the handshake,
- * at most about 5 s. */
+ * nothing, when called from one of the handle's own callbacks or from inside
+ * a function of its serial table; VETRA_ERR_INTERNAL when no memory is
+ * available. Blocks for the handshake, at most about 5 s. */
 VETRA_API vetra_error vetra_ConnectIO_internal(kl_base_t* handle, const vetra_serial_io* io);
 
 /* Disconnects the device and closes its port, then calls the
@@ -455,7 +477,8 @@ VETRA_API vetra_error vetra_ConnectIO_internal(kl_base_t* handle, const vetra_se
  * Returns VETRA_OK; VETRA_ERR_INVALID_HANDLE for a NULL or empty handle;
  * VETRA_ERR_NOT_SUPPORTED, doing nothing, when called from one of the
  * handle's own callbacks (closing the port would make its reader thread wait
- * for itself). Waits for a callback running on another thread and for the
+ * for itself) or from inside a function of its serial table. Waits for a
+ * callback running on another thread and for the
  * port's reader thread to stop. No other call on the handle may overlap
  * it. */
 VETRA_API vetra_error vetra_Disconnect(kl_base_t* handle);
@@ -524,8 +547,10 @@ VETRA_API void vetra_SetConnectionStateCallback(kl_base_t* handle,
  * configuration downloads, which wait for the thread the handler runs on
  * (those are refused). What it sends goes out in the order sent; when its
  * port delivered the event from inside a write, after the transmission
- * being written. Callable from any thread, also from a handler; waits only
- * for a short internal lock. */
+ * being written. Reached from inside a write, it may send on its own device;
+ * sending on another device from there can deadlock (see vetra_serial_io).
+ * Callable from any thread, also from a handler; waits only for a short
+ * internal lock. */
 VETRA_API vetra_error vetra_AddEventHandler(kl_base_t* handle, vetra_event_handler handler,
                                             void* user);
 
@@ -636,12 +661,16 @@ VETRA_API int vetra_snprintf_event(char* buffer, size_t size, const vetra_event*
  * then VETRA_ERR_NOT_CONNECTED when the device does not count as connected,
  * then VETRA_ERR_NOT_SUPPORTED for a handle of neither model; otherwise the
  * command is sent and the result is VETRA_OK, also when the link drops it
- * (the device does not answer commands). Delays above 65535 ms are sent as
- * 65535 ms. VETRA_ERR_INTERNAL when no memory is available.
+ * after the port's write took it (the device does not answer commands).
+ * Delays above 65535 ms are sent as 65535 ms. VETRA_ERR_INTERNAL when no
+ * memory is available, and when the command did not reach the port's write
+ * whole: the library's transmission pool (40 transmissions for the whole
+ * process) had no room for it, or the write threw.
  *
- * They send on the calling thread and do not wait for the device. One thread
- * at a time may send on a device; an event handler may send too, also when
- * its port delivered the event from inside a write (see vetra_serial_io).
+ * They send on the calling thread and do not wait for the device. Several
+ * threads may send on one device: each transmission goes out whole, one
+ * after the other. An event handler may send too, also when its port
+ * delivered the event from inside a write (see vetra_serial_io).
  * ------------------------------------------------------------------------ */
 
 /* Sets every LED of the zone (group) to one colour. */
@@ -733,8 +762,9 @@ VETRA_API vetra_error vetra_CreateDirectBuffer(kl_base_t* handle, const char* zo
  * handle, a NULL zone or data, or a length of 0 or above 4077, sending
  * nothing; then VETRA_ERR_NOT_CONNECTED when the device does not count as
  * connected; VETRA_ERR_NOT_SUPPORTED for a handle of neither model;
- * VETRA_ERR_INTERNAL when no memory is available. Sends on the calling
- * thread; does not wait for the device. */
+ * VETRA_ERR_INTERNAL when no memory is available or when the frame did not
+ * reach the port's write whole (as for the LED commands). Sends on the
+ * calling thread; does not wait for the device. */
 VETRA_API vetra_error vetra_UpdateDirectBuffer(kl_base_t* handle, const char* zone,
                                                const uint8_t* data, size_t length, bool delta);
 VETRA_API vetra_error vetra_UpdateDirectBufferByHash(kl_base_t* handle, uint16_t zoneId,
@@ -790,9 +820,10 @@ VETRA_API void vetra_DirectLEDDestroy(vetra_direct_led_impl* led);
  * longer than the link carries; VETRA_ERR_NOT_CONNECTED when the device does
  * not count as connected (the frame before stays the base of the next
  * delta); VETRA_ERR_NOT_SUPPORTED for a device of neither model;
- * VETRA_ERR_INTERNAL when no memory is available. When the send itself
- * fails (a frame too long included), the next frame goes out whole. Sends on
- * the calling thread; does not wait for the device. */
+ * VETRA_ERR_INTERNAL when no memory is available or when the frame did not
+ * reach the port's write whole (as for the LED commands). When the send
+ * itself fails (a frame too long included), the next frame goes out whole.
+ * Sends on the calling thread; does not wait for the device. */
 VETRA_API vetra_error vetra_DirectLEDUpdate(vetra_direct_led_impl* led, const vetra_color* colors,
                                             size_t count);
 VETRA_API vetra_error vetra_DirectLEDUpdateRaw(vetra_direct_led_impl* led, const uint8_t* data,
@@ -961,8 +992,9 @@ VETRA_API void vetra_FreeString(char* text);
  * Returns VETRA_OK; VETRA_ERR_INVALID_ARGUMENT, sending nothing, for a NULL
  * or empty handle, a NULL text, a length of 0 or a length above 4047 (more
  * than one file can carry); VETRA_ERR_NOT_CONNECTED, sending nothing, when
- * the device does not count as connected. Callable from any thread; blocks
- * only while the bytes are written to the port. */
+ * the device does not count as connected; VETRA_ERR_INTERNAL when the file
+ * did not reach the port's write whole (as for the LED commands). Callable
+ * from any thread; blocks only while the bytes are written to the port. */
 VETRA_API vetra_error vetra_ApplyConfig(kl_base_t* handle, const char* json, size_t length);
 
 /* Asks the device to restart after delayMs milliseconds (at most 65535;
@@ -980,8 +1012,10 @@ VETRA_API void vetra_RestartDevice(kl_base_t* handle, uint32_t delayMs);
  * Returns VETRA_OK (also when the device has no connection: there is no
  * check, and nothing is sent); VETRA_ERR_INVALID_ARGUMENT, sending nothing,
  * for a NULL or empty handle, NULL data, a length of 0 or a length above
- * 4084; VETRA_ERR_NOT_SUPPORTED for a device of neither model. Callable from
- * any thread; blocks only while the bytes are written to the port. */
+ * 4084; VETRA_ERR_NOT_SUPPORTED for a device of neither model;
+ * VETRA_ERR_INTERNAL when the command did not reach the port's write whole
+ * (as for the LED commands). Callable from any thread; blocks only while the
+ * bytes are written to the port. */
 VETRA_API vetra_error vetra_SendRawCommand(kl_base_t* handle, const uint8_t* data, size_t length);
 
 /* ------------------------------------------------------------------------
