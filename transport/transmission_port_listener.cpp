@@ -151,9 +151,7 @@ class TransmissionPortListener::SendTurn {
     }
     ~SendTurn() {
         if (!m_nested) {
-            // Every queued transmission has been written unless queueing one
-            // ran out of memory; then the rest goes with the lock.
-            m_listener.m_queuedSends.clear();
+            // send writes every queued transmission before its turn ends.
             m_listener.m_sendingThread.store(std::thread::id(), std::memory_order_relaxed);
             m_listener.m_sendMutex.unlock();
         }

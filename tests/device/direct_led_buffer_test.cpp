@@ -8,6 +8,7 @@
 
 #include "device/id_creator.h"
 #include "support/stdout_capture.h"
+#include "transport/ref_counted.h"
 #include "transport/transmission.h"
 
 namespace vetra::internal {
@@ -124,10 +125,6 @@ TEST(DirectLEDBuffer, FrameTooLongForTheLengthFieldIsRefusedNotCut) {
     EXPECT_TRUE(absurd.update(few, SIZE_MAX, false).empty());
 }
 
-struct Unref {
-    void operator()(Transmission::Transmission* t) const { t->unref(); }
-};
-
 TEST(DirectLEDBuffer, LargestZoneThatFitsOneTransmissionIs1358Leds) {
     struct Case {
         std::size_t leds;
@@ -141,7 +138,7 @@ TEST(DirectLEDBuffer, LargestZoneThatFitsOneTransmissionIs1358Leds) {
         ASSERT_EQ(command.size(), c.commandSize) << c.leds;
 
         test::StdoutCapture capture;
-        std::unique_ptr<Transmission::Transmission, Unref> t(Transmission::Transmission::build(
+        const RefPtr<Transmission::Transmission> t(Transmission::Transmission::build(
             Transmission::TransmissionType::Command, command.data(), command.size(), 1));
         const std::string log = capture.finish();
         EXPECT_EQ(t != nullptr, c.fits) << c.leds;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/stdout_capture.h"
+#include "transport/ref_counted.h"
 
 namespace vetra::internal {
 namespace {
@@ -16,10 +16,7 @@ using test::StdoutCapture;
 using Bytes = std::vector<uint8_t>;
 using Transmission::TransmissionType;
 
-struct Unref {
-    void operator()(Transmission::Transmission* t) const { t->unref(); }
-};
-using TransmissionPtr = std::unique_ptr<Transmission::Transmission, Unref>;
+using TransmissionPtr = RefPtr<Transmission::Transmission>;
 
 Bytes repeat(std::size_t n, uint8_t value) {
     return Bytes(n, value);

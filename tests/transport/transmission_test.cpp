@@ -5,22 +5,19 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "support/stdout_capture.h"
+#include "transport/ref_counted.h"
 
 namespace vetra::internal::Transmission {
 namespace {
 
 using test::StdoutCapture;
 
-struct Unref {
-    void operator()(Transmission* t) const { t->unref(); }
-};
-using TransmissionPtr = std::unique_ptr<Transmission, Unref>;
+using TransmissionPtr = RefPtr<Transmission>;
 
 TransmissionPtr buildPayload(std::size_t len, TransmissionType type = TransmissionType::Command) {
     std::vector<uint8_t> payload(len, 0xAB);

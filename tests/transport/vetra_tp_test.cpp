@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/stdout_capture.h"
 #include "transport/cobs_encoder.h"
+#include "transport/ref_counted.h"
 
 namespace vetra::internal {
 namespace {
@@ -20,10 +20,7 @@ using Bytes = std::vector<uint8_t>;
 using Packet = TPacket<PacketHeader>;
 using Transmission::TransmissionType;
 
-struct Unref {
-    void operator()(Transmission::Transmission* t) const { t->unref(); }
-};
-using TransmissionPtr = std::unique_ptr<Transmission::Transmission, Unref>;
+using TransmissionPtr = RefPtr<Transmission::Transmission>;
 
 Bytes incompressible(std::size_t n) {
     Bytes out(n);
