@@ -19,7 +19,7 @@ vetra_error download_configuration(kl_base_t* handle, uint32_t timeoutMs, std::s
     if (device == nullptr) {
         return VETRA_ERR_INVALID_ARGUMENT;
     }
-    if (runs_on_own_delivering_thread(handle)) {
+    if (!may_await_answer(handle)) {
         return VETRA_ERR_NOT_SUPPORTED;
     }
     // An unsigned timeout above INT_MAX must not become a negative one, which

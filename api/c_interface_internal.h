@@ -41,15 +41,18 @@ inline std::shared_ptr<DeviceLifetime> lifetime_of(const kl_base_t* handle) {
 }
 
 // Whether the calling thread runs one of the handle's own callbacks (event
-// handler, connection-state callback, module callback). Connecting,
-// disconnecting and destroying the handle from there is refused.
+// handler, connection-state callback, module callback) or a function of the
+// serial table that serves it. Connecting, disconnecting and destroying the
+// handle from there is refused.
 bool runs_inside_own_callback(const kl_base_t* handle);
 
-// Whether the calling thread delivers the device's bytes and runs one of its
-// callbacks there (event handler, connection-state callback on an event).
-// Waiting there for an answer of the device would wait for itself, so the
-// C functions that wait refuse.
-bool runs_on_own_delivering_thread(const kl_base_t* handle);
+// Whether the calling thread may wait for an answer of the handle's device:
+// not where it delivers the device's bytes and runs one of its callbacks
+// (event handler, connection-state callback on an event), nor inside a
+// function of the serial table that serves it, where the answer could only
+// come through the table that this very call keeps busy. The C functions
+// that wait refuse there.
+bool may_await_answer(const kl_base_t* handle);
 
 // Calls visitor with the wrapper of the device's model, Kinlet first, and
 // returns its result; neither for a device of neither model.

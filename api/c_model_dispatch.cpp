@@ -7,8 +7,8 @@ bool runs_inside_own_callback(const kl_base_t* handle) {
     return CallbackScope::isActive(device_of(handle));
 }
 
-bool runs_on_own_delivering_thread(const kl_base_t* handle) {
-    return CallbackScope::isDelivering(device_of(handle));
+bool may_await_answer(const kl_base_t* handle) {
+    return CallbackScope::mayAwaitAnswer(device_of(handle));
 }
 
 bool is_connected(kl_base_t* handle) {

@@ -7,8 +7,8 @@ namespace {
 thread_local const CallbackScope* t_innermost = nullptr;
 }  // namespace
 
-CallbackScope::CallbackScope(const DeviceInternalBase* device, Thread thread) noexcept
-    : m_device(device), m_thread(thread), m_outer(t_innermost) {
+CallbackScope::CallbackScope(const DeviceInternalBase* device, Kind kind) noexcept
+    : m_device(device), m_kind(kind), m_outer(t_innermost) {
     t_innermost = this;
 }
 
@@ -17,18 +17,21 @@ CallbackScope::~CallbackScope() {
 }
 
 bool CallbackScope::isActive(const DeviceInternalBase* device) noexcept {
-    return anyOnThisThread(device, false);
+    return anyOnThisThread(device, [](Kind) { return true; });
 }
 
 bool CallbackScope::isDelivering(const DeviceInternalBase* device) noexcept {
-    return anyOnThisThread(device, true);
+    return anyOnThisThread(device, [](Kind kind) { return kind == Kind::Delivering; });
+}
+
+bool CallbackScope::mayAwaitAnswer(const DeviceInternalBase* device) noexcept {
+    return !anyOnThisThread(device, [](Kind kind) { return kind != Kind::Caller; });
 }
 
 bool CallbackScope::anyOnThisThread(const DeviceInternalBase* device,
-                                    bool deliveringOnly) noexcept {
+                                    bool (*counts)(Kind)) noexcept {
     for (const CallbackScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
-        if (scope->m_device == device &&
-            (!deliveringOnly || scope->m_thread == Thread::Delivering)) {
+        if (scope->m_device == device && counts(scope->m_kind)) {
             return true;
         }
     }

@@ -113,7 +113,7 @@ void KinletInternalBase<Core>::SetConnectionStateCallback(void (*callback)(bool,
 
 template <typename Core>
 void KinletInternalBase<Core>::OnEvent(const Event& event) {
-    const CallbackScope scope(self(), CallbackScope::Thread::Delivering);
+    const CallbackScope scope(self(), CallbackScope::Kind::Delivering);
     // Runs on the delivering thread: nothing may escape to it.
     callUserCallback("Event delivery", [&] {
         Core::OnEvent(event);

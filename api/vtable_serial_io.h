@@ -18,7 +18,9 @@ class DeviceInternalBase;
 // Every call of a table function runs in a CallbackScope of the device: a
 // table function that connects, disconnects or destroys the handle it serves
 // would wait for its own thread (the send lock it writes under, the port it
-// is closing), so those calls are refused as from the device's callbacks.
+// is closing), so those calls are refused as from the device's callbacks;
+// and a configuration download there fails at once, its answer having no way
+// in but through this table while the table is busy with the call.
 class VTableSerialIO final : public vetra::internal::SerialIOAdapter {
   public:
     // device is the one served; it outlives this object.

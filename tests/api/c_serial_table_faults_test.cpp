@@ -2,16 +2,19 @@
 // port gone) fails the send it belongs to, with VETRA_ERR_INTERNAL, and
 // leaves nothing behind; a table function that connects, disconnects or
 // destroys the handle it serves is refused, as from the handle's callbacks,
-// and the link keeps working.
+// a configuration download there fails at once, and the link keeps working.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/fake_device.h"
 #include "support/loopback_serial_port.h"
 #include "support/manual_clock.h"
 #include "support/stdout_capture.h"
@@ -19,13 +22,16 @@
 #include "tests/api/connected_device.h"
 #include "tests/api/device_handles.h"
 #include "tests/api/hooked_serial_table.h"
+#include "transport/request.h"
 #include "transport/transmission.h"
+#include "vetra/config_manager.hpp"
 #include "vetra/vetra.h"
 
 namespace vetra::test {
 namespace {
 
 using namespace std::chrono_literals;
+using internal::Request::RequestType;
 using internal::Transmission::TransmissionType;
 
 constexpr vetra_color kColor{1, 2, 3};
@@ -178,7 +184,7 @@ TEST(CallsFromInsideTheTable, WriteCannotDisconnectConnectOrDestroyItsHandle) {
     const std::string written = errors.finish();
 
     EXPECT_EQ(calls.results, kRefused);
-    EXPECT_EQ(download, VETRA_ERR_TIMEOUT);
+    EXPECT_EQ(download, VETRA_ERR_NOT_SUPPORTED);
     EXPECT_EQ(written, kDestroyRefused);
     EXPECT_TRUE(other.received().empty());
     EXPECT_EQ(sendRaw(&connection.handle, 'B'), VETRA_OK);
@@ -220,6 +226,139 @@ TEST(CallsFromInsideTheTable, SetReadCallbackAndCloseCannotDisconnectConnectOrDe
     table.onClose = nullptr;
     vetra_DestroyKinlet(&handle);
     EXPECT_EQ(handle.internal, nullptr);
+}
+
+const std::string kConfiguration = R"({"zones":[]})";
+
+// A loopback device that also answers configuration downloads.
+Bytes answerHandshakeAndConfiguration(const DeviceTransmission& t) {
+    const std::optional<DeviceRequest> request =
+        t.type == TransmissionType::Request ? parseDeviceRequest(t.payload) : std::nullopt;
+    if (request && request->type == RequestType::ConfigFull) {
+        return FakeDevice::frameTransmission(
+            TransmissionType::Response,
+            FakeDevice::responsePayload(request->type, request->requestId,
+                                        Bytes(kConfiguration.begin(), kConfiguration.end())),
+            FakeDevice::SendOptions());
+    }
+    return answerHandshake(t);
+}
+
+std::size_t configurationRequests(const LoopbackSerialPort& port) {
+    std::size_t count = 0;
+    for (const DeviceTransmission& t : port.received()) {
+        const std::optional<DeviceRequest> request =
+            t.type == TransmissionType::Request ? parseDeviceRequest(t.payload) : std::nullopt;
+        count += request && request->type == RequestType::ConfigFull ? 1 : 0;
+    }
+    return count;
+}
+
+// Every kind of configuration download, each with a wait that would hang the
+// test, made from inside the table's functions while armed.
+struct DownloadsFromTheTable {
+    explicit DownloadsFromTheTable(kl_base_t* served) : handle(served) {}
+
+    kl_base_t* const handle;
+    bool armed = false;
+    std::set<std::string> functions;  // those that made them
+    std::vector<int> results;
+    bool outputsUntouched = true;
+
+    void run(const char* function) {
+        if (!armed) {
+            return;
+        }
+        functions.insert(function);
+        size_t length = 0;
+        results.push_back(vetra_RequestConfig(handle, nullptr, &length, UINT32_MAX));
+        char* text = nullptr;
+        results.push_back(vetra_RequestConfigAlloc(handle, &text, UINT32_MAX));
+        std::string cpp = "untouched";
+        results.push_back(managers::ConfigManager(handle).RequestConfig(cpp, UINT_MAX));
+        outputsUntouched = outputsUntouched && length == 0 && text == nullptr && cpp == "untouched";
+    }
+};
+
+// What the library is doing to the handle while the table's functions run.
+enum class Moment { Send, Connect, Reconnect, Disconnect, Destroy };
+
+// The answer to a download could only come through the table that is busy
+// with the call the download is made from.
+TEST(CallsFromInsideTheTable, DownloadsFailAtOnceAndTheCallAroundThemGoesOn) {
+    struct Case {
+        const char* name;
+        Moment moment;
+        std::set<std::string> functions;  // the table functions the moment calls
+        bool connectedAfter;
+    };
+    const std::vector<Case> cases{
+        {"a send", Moment::Send, {"write"}, true},
+        {"connect", Moment::Connect, {"set_read_callback", "write"}, true},
+        {"connect of a connected handle",
+         Moment::Reconnect,
+         {"set_read_callback", "close", "write"},
+         true},
+        {"disconnect", Moment::Disconnect, {"set_read_callback", "close"}, false},
+        {"destroy", Moment::Destroy, {"set_read_callback", "close"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Watchdog watchdog(20s, std::string("a download from the table during ") + c.name);
+        LoopbackSerialPort port(&answerHandshakeAndConfiguration);
+        HookedSerialTable table(port);
+        const vetra_serial_io io = table.table();
+        kl_base_t handle{};
+        createTestHandle(&handle, Model::Kinlet, std::make_shared<ManualClock>());
+        DownloadsFromTheTable downloads(&handle);
+        table.onWrite = [&] { downloads.run("write"); };
+        table.onSetReadCallback = [&] { downloads.run("set_read_callback"); };
+        table.onClose = [&] { downloads.run("close"); };
+        if (c.moment != Moment::Connect) {
+            ASSERT_EQ(vetra_ConnectIO_internal(&handle, &io), VETRA_OK);
+        }
+
+        downloads.armed = true;
+        switch (c.moment) {
+            case Moment::Send:
+                EXPECT_EQ(sendRaw(&handle, 'A'), VETRA_OK);
+                break;
+            case Moment::Connect:
+            case Moment::Reconnect:
+                EXPECT_EQ(vetra_ConnectIO_internal(&handle, &io), VETRA_OK);
+                break;
+            case Moment::Disconnect:
+                EXPECT_EQ(vetra_Disconnect(&handle), VETRA_OK);
+                break;
+            case Moment::Destroy:
+                vetra_DestroyKinlet(&handle);
+                EXPECT_EQ(handle.internal, nullptr);
+                createTestHandle(&handle, Model::Kinlet, std::make_shared<ManualClock>());
+                break;
+        }
+        downloads.armed = false;
+
+        EXPECT_EQ(downloads.functions, c.functions);
+        EXPECT_EQ(downloads.results,
+                  std::vector<int>(downloads.results.size(), VETRA_ERR_NOT_SUPPORTED));
+        EXPECT_TRUE(downloads.outputsUntouched);
+        EXPECT_EQ(configurationRequests(port), 0u);
+
+        // The link works afterwards, downloads included.
+        EXPECT_EQ(vetra_IsConnected(&handle), c.connectedAfter);
+        if (!vetra_IsConnected(&handle)) {
+            ASSERT_EQ(vetra_ConnectIO_internal(&handle, &io), VETRA_OK);
+        }
+        char* text = nullptr;
+        EXPECT_EQ(vetra_RequestConfigAlloc(&handle, &text, 5000), VETRA_OK);
+        EXPECT_EQ(text != nullptr ? std::string(text) : "(null)", kConfiguration);
+        vetra_FreeString(text);
+        EXPECT_EQ(sendRaw(&handle, 'B'), VETRA_OK);
+        const std::vector<Bytes> commands = commandsReceived(port);
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), rawCommand('B'));
+        vetra_DestroyKinlet(&handle);
+    }
 }
 
 }  // namespace

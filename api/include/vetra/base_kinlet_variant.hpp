@@ -60,7 +60,10 @@ class VETRA_API BaseKinletVariant {
     // returns, no module callback into this object runs on another thread;
     // it waits for those under way there. Called from inside one of its own
     // module callbacks, it does not wait for that one, and the poll running
-    // it delivers nothing more to this object.
+    // it delivers nothing more to this object. Two threads that poll, each
+    // destroying from inside a module callback the object whose callback the
+    // other thread is running, wait for each other for good: destroy such
+    // objects outside their callbacks, or poll from one thread.
     virtual ~BaseKinletVariant();
     BaseKinletVariant(const BaseKinletVariant&) = delete;
     BaseKinletVariant& operator=(const BaseKinletVariant&) = delete;

@@ -17,8 +17,9 @@ class VETRA_API ConfigManager {
 
     // Downloads the configuration into out, blocking up to timeoutMs (at most
     // INT_MAX). VETRA_ERR_INVALID_ARGUMENT for an empty handle or one of
-    // neither model; VETRA_ERR_NOT_SUPPORTED on the thread that delivers the
-    // device's bytes, which would wait for itself; VETRA_ERR_TIMEOUT when no
+    // neither model; VETRA_ERR_NOT_SUPPORTED at once on the thread that
+    // delivers the device's bytes and inside a function of the handle's
+    // serial table, which would wait for themselves; VETRA_ERR_TIMEOUT when no
     // answer came, at once when the request could not be written (never
     // connected, or disconnected); out is then untouched.
     vetra_error RequestConfig(std::string& out, unsigned timeoutMs);

@@ -33,6 +33,10 @@ class VETRA_API EventManager {
     // if its turn has not come; but when one of this manager's own handlers
     // destroys it, the handlers after that one still receive that event
     // (they run from a copy of the list, which needs nothing of the manager).
+    // Do not destroy it from inside a function of the device's serial table
+    // (its write, say) while a handler of that device may send on the thread
+    // that delivers its bytes: that handler waits for the link the table's
+    // thread is writing on, and this destructor waits for that handler.
     ~EventManager();
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;

@@ -308,13 +308,16 @@ typedef void (*vetra_serial_read_callback)(const uint8_t* data, size_t length, v
  * transmission being written, in the order sent, before the outer call
  * returns; a request made there that waits for an answer fails at once.
  *
- * While the library is inside one of the table's functions on a thread,
- * that thread's connect, disconnect and destroy of the handle the table
- * serves are refused as from the handle's callbacks (VETRA_ERR_NOT_SUPPORTED;
- * destroy writes its line and leaves the handle as it is), and configuration
- * downloads made there fail at once; other calls work, and what they send
- * goes out after the transmission being written. The link keeps working
- * afterwards.
+ * While the library is inside one of the table's functions on a thread
+ * (write, set_read_callback or close, at connect, reconnect, disconnect and
+ * destroy alike), that thread's connect, disconnect and destroy of the
+ * handle the table serves are refused as from the handle's callbacks
+ * (VETRA_ERR_NOT_SUPPORTED; destroy writes its line and leaves the handle as
+ * it is), and configuration downloads made there fail at once with
+ * VETRA_ERR_NOT_SUPPORTED whatever their timeout, writing no request; other
+ * calls work, and what they send goes out after the transmission being
+ * written. The call around them goes on as it would without them, and the
+ * link keeps working afterwards.
  *
  * A write function written in C++ may throw (a port gone, say): the
  * transmission being written is lost, the call that sent it returns
@@ -959,9 +962,12 @@ VETRA_API vetra_error vetra_PollModules(kl_base_t* handle);
  * size stored); VETRA_ERR_TIMEOUT when no answer came in time, the answer
  * was not a configuration, or the request could not be written, which a
  * device never connected or disconnected since reports at once (*ioLength
- * unchanged in all three); VETRA_ERR_NOT_SUPPORTED, without waiting, when
- * called from an event handler or connection-state callback of the same
- * device, which run on the thread that would have to deliver the answer;
+ * unchanged in all three); VETRA_ERR_NOT_SUPPORTED, without waiting or
+ * writing anything, when called from an event handler or connection-state
+ * callback of the same device, which run on the thread that would have to
+ * deliver the answer, or from inside a function of the serial table that
+ * serves the handle (write, set_read_callback, close), whose port would
+ * have to bring the answer while it is busy with that call;
  * VETRA_ERR_INTERNAL when no memory is available. Blocks the calling thread
  * for up to timeoutMs once the request is written. */
 VETRA_API vetra_error vetra_RequestConfig(kl_base_t* handle, char* buffer, size_t* ioLength,
