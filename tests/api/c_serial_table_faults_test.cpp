@@ -232,8 +232,7 @@ const std::string kConfiguration = R"({"zones":[]})";
 
 // A loopback device that also answers configuration downloads.
 Bytes answerHandshakeAndConfiguration(const DeviceTransmission& t) {
-    const std::optional<DeviceRequest> request =
-        t.type == TransmissionType::Request ? parseDeviceRequest(t.payload) : std::nullopt;
+    const std::optional<DeviceRequest> request = parseDeviceRequest(t);
     if (request && request->type == RequestType::ConfigFull) {
         return FakeDevice::frameTransmission(
             TransmissionType::Response,
@@ -247,8 +246,7 @@ Bytes answerHandshakeAndConfiguration(const DeviceTransmission& t) {
 std::size_t configurationRequests(const LoopbackSerialPort& port) {
     std::size_t count = 0;
     for (const DeviceTransmission& t : port.received()) {
-        const std::optional<DeviceRequest> request =
-            t.type == TransmissionType::Request ? parseDeviceRequest(t.payload) : std::nullopt;
+        const std::optional<DeviceRequest> request = parseDeviceRequest(t);
         count += request && request->type == RequestType::ConfigFull ? 1 : 0;
     }
     return count;

@@ -29,6 +29,12 @@ std::optional<DeviceRequest> parseDeviceRequest(const Bytes& payload) {
     return r;
 }
 
+std::optional<DeviceRequest> parseDeviceRequest(const DeviceTransmission& t) {
+    return t.type == internal::Transmission::TransmissionType::Request
+               ? parseDeviceRequest(t.payload)
+               : std::nullopt;
+}
+
 DeviceWireReader::DeviceWireReader(TransmissionSink onTransmission, WireErrorSink onWireError)
     : m_onTransmission(std::move(onTransmission)), m_onWireError(std::move(onWireError)) {}
 

@@ -38,6 +38,8 @@ struct DeviceRequest {
 
 // A Request payload: type, request id, body; nothing when it is too short.
 std::optional<DeviceRequest> parseDeviceRequest(const Bytes& payload);
+// The request a transmission carries; nothing for another type.
+std::optional<DeviceRequest> parseDeviceRequest(const DeviceTransmission& t);
 
 // The device's reading of the bytes the host writes: COBS frames of 4-byte
 // packet headers, packets reassembled into transmissions, RLE payloads

@@ -148,10 +148,7 @@ void FakeDevice::deviceLoop() {
 
 void FakeDevice::onTransmission(DeviceTransmission t) {
     Responder responder;
-    std::optional<DeviceRequest> request;
-    if (t.type == TransmissionType::Request) {
-        request = parseDeviceRequest(t.payload);
-    }
+    const std::optional<DeviceRequest> request = parseDeviceRequest(t);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (request) {

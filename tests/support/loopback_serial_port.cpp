@@ -77,8 +77,7 @@ void LoopbackSerialPort::close(void* context) {
 
 Bytes LoopbackSerialPort::handshakeAnswer(const DeviceTransmission& t,
                                           const HandshakeAnswer& answer) {
-    const std::optional<DeviceRequest> request =
-        t.type == TransmissionType::Request ? parseDeviceRequest(t.payload) : std::nullopt;
+    const std::optional<DeviceRequest> request = parseDeviceRequest(t);
     if (!request || request->type != internal::Request::RequestType::Handshake) {
         return {};
     }
